@@ -1,0 +1,141 @@
+// The control's refresh and column click, each beside its baseline over the same data:
+//   refresh  vs  readdir + one fstatat per file (the floor of any listing with sizes and dates)
+//   click    vs  std::stable_sort of the same 20-character keys in a plain array
+// and the memory a row costs after a refresh. The 1M cases run only when a --benchmark_filter
+// picks them (for example --benchmark_filter=/1000000).
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/generated_folder.hpp"
+#include "control/tessaview.hpp"
+#include "platform/headless_container.hpp"
+#include "platform/text.hpp"
+
+namespace tessaview {
+namespace {
+
+std::vector<int> folderSizes() { return {10'000, 100'000, 1'000'000}; }
+
+struct Listing {
+  HeadlessContainer site;
+  Tessaview control{site};
+  Listing(const std::string& folder, const char16_t* pattern) {
+    control.UserControl_InitProperties();
+    control.setPattern(pattern);
+    control.setPath(decodeFileName(folder));
+  }
+};
+
+void BM_Floor(benchmark::State& state) {
+  const std::string folder = bench::generatedFolder(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    DIR* dir = ::opendir(folder.c_str());
+    std::vector<std::pair<std::string, off_t>> rows;
+    while (const dirent* entry = ::readdir(dir)) {
+      struct stat info;
+      if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && !S_ISDIR(info.st_mode)) {
+        rows.emplace_back(entry->d_name, info.st_size + info.st_mtime);
+      }
+    }
+    ::closedir(dir);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void refresh(benchmark::State& state, const char16_t* pattern) {
+  const std::string folder = bench::generatedFolder(static_cast<int>(state.range(0)));
+  Listing listing(folder, pattern);
+  for (auto _ : state) listing.control.Refresh();
+  state.counters["rows"] = listing.control.ListItems()->Count();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RefreshAll(benchmark::State& state) { refresh(state, u"*.*"); }
+void BM_RefreshExeTxt(benchmark::State& state) { refresh(state, u"*.exe;*.txt"); }
+
+// One click per iteration on column range(1); clicks alternate the direction.
+void BM_ColumnClick(benchmark::State& state) {
+  const std::string folder = bench::generatedFolder(static_cast<int>(state.range(0)));
+  Listing listing(folder, u"*.*");
+  const auto header = listing.control.ColumnHeaders()->Item(static_cast<int32_t>(state.range(1)));
+  for (auto _ : state) listing.control.listView().raiseColumnClick(header);
+}
+
+void BM_StableSortBaseline(benchmark::State& state) {
+  using Key = std::array<char16_t, 20>;
+  std::vector<Key> keys(static_cast<std::size_t>(state.range(0)));
+  std::mt19937 random(42);
+  for (Key& key : keys) {
+    key.fill(u' ');
+    const std::string digits = std::to_string(random() % 100000);
+    std::copy(digits.begin(), digits.end(), key.end() - static_cast<std::ptrdiff_t>(digits.size()));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Key> work = keys;
+    state.ResumeTiming();
+    std::stable_sort(work.begin(), work.end());
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+
+void BM_MemoryPerRow(benchmark::State& state) {
+  const std::string folder = bench::generatedFolder(static_cast<int>(state.range(0)));
+  double bytesPerRow = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    {
+      Listing listing(folder, u"*.*");
+      const std::size_t after = mallinfo2().uordblks;
+      bytesPerRow = static_cast<double>(after - before) / listing.control.ListItems()->Count();
+    }
+  }
+  state.counters["bytes_per_row"] = bytesPerRow;
+}
+
+void registerAll() {
+  for (int size : folderSizes()) {
+    benchmark::RegisterBenchmark("Floor/readdir_fstatat", BM_Floor)->Arg(size)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Refresh/all", BM_RefreshAll)->Arg(size)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Refresh/exe_txt", BM_RefreshExeTxt)->Arg(size)->Unit(benchmark::kMillisecond);
+  }
+  for (int size : folderSizes()) {
+    if (size < 100'000) continue;
+    benchmark::RegisterBenchmark("Click/baseline_stable_sort", BM_StableSortBaseline)
+        ->Arg(size)
+        ->Unit(benchmark::kMillisecond);
+    for (int column = 1; column <= 5; ++column) {
+      benchmark::RegisterBenchmark("Click/column", BM_ColumnClick)
+          ->Args({size, column})
+          ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("Memory/per_row", BM_MemoryPerRow)->Arg(size)->Iterations(1);
+  }
+}
+
+}  // namespace
+}  // namespace tessaview
+
+int main(int argc, char** argv) {
+  tessaview::registerAll();
+  std::vector<char*> arguments(argv, argv + argc);
+  static char skipLargeCases[] = "--benchmark_filter=-/1000000";
+  if (!tessaview::bench::filterGiven(argc, argv)) arguments.push_back(skipLargeCases);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

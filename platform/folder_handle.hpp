@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace tessaview {
+
+// An open folder: the descriptor that listings and look-ups relative to the folder use,
+// closed when the object goes.
+class FolderHandle {
+ public:
+  // Opens the folder named by the path's bytes ("" is the current folder). Raises 76 when it
+  // does not exist or is not a folder, 70 when it cannot be read, or the errno's error.
+  explicit FolderHandle(const std::string& pathBytes);
+  ~FolderHandle();
+  FolderHandle(FolderHandle&& other) noexcept;
+  FolderHandle& operator=(FolderHandle&& other) noexcept;
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace tessaview

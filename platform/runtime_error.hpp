@@ -1,0 +1,51 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tessaview {
+
+// The numbered run-time errors of the platform. Every failure of the system is one of these,
+// carried by RuntimeError; nothing else is thrown on purpose.
+namespace error {
+inline constexpr int InvalidProcedureCall = 5;
+inline constexpr int Overflow = 6;
+inline constexpr int OutOfMemory = 7;
+inline constexpr int SubscriptOutOfRange = 9;
+inline constexpr int TypeMismatch = 13;
+inline constexpr int BadFileNameOrNumber = 52;
+inline constexpr int FileNotFound = 53;
+inline constexpr int DeviceIoError = 57;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int PathFileAccessError = 75;
+inline constexpr int PathNotFound = 76;
+inline constexpr int InvalidPropertyValue = 380;
+inline constexpr int SetNotSupportedAtRunTime = 382;
+inline constexpr int SetNotSupportedReadOnly = 383;
+inline constexpr int GetNotSupportedAtRunTime = 393;
+inline constexpr int ObjectDoesNotSupportMember = 438;
+}  // namespace error
+
+// The platform's message for an error number ("Path not found" for 76).
+std::string errorMessage(int number);
+
+class RuntimeError : public std::runtime_error {
+ public:
+  // what() is the platform's message alone.
+  explicit RuntimeError(int number);
+  // what() is the platform's message, ": ", then the detail (the entry or file concerned).
+  RuntimeError(int number, std::string_view detail);
+
+  int number() const noexcept { return number_; }
+
+ private:
+  int number_;
+};
+
+// The one place where errno values become run-time error numbers.
+int errorNumberFromErrno(int errnoValue);
+// Throws the run-time error for errnoValue; detail names what was being accessed.
+[[noreturn]] void throwFromErrno(int errnoValue, std::string_view detail = {});
+
+}  // namespace tessaview

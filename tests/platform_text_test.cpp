@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/runtime_error.hpp"
+#include "platform/text.hpp"
+
+namespace tessaview {
+namespace {
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::u16string text;
+};
+
+// Strict UTF-8: every byte of an invalid sequence becomes U+DC00 + byte.
+const DecodeCase kDecodeCases[] = {
+    {"ascii", "readme.txt", u"readme.txt"},
+    {"two_byte", "caf\xC3\xA9", u"caf\u00E9"},
+    {"three_byte", "\xE3\x83\x95\xE3\x82\xA1", u"\u30D5\u30A1"},
+    {"four_byte", "\xF0\x9F\x98\x80", u"\U0001F600"},
+    {"lone_continuation", "a\x80z", u"a\xDC80z"},
+    {"overlong_slash", "\xC0\xAF", u"\xDCC0\xDCAF"},
+    {"overlong_three_byte", "\xE0\x80\xAF", u"\xDCE0\xDC80\xDCAF"},
+    {"encoded_surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+    {"above_max", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+    {"truncated", "ab\xE3\x83", u"ab\xDCE3\xDC83"},
+    {"latin1", "\xE9t\xE9", u"\xDCE9t\xDCE9"},
+    {"ff_byte", "\xFF", u"\xDCFF"},
+};
+
+class DecodeTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, DecodesStrictlyAndRoundTrips) {
+  const DecodeCase& c = GetParam();
+  EXPECT_EQ(decodeFileName(c.bytes), c.text);
+  EXPECT_EQ(encodeFileName(c.text), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DecodeTest, testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextTest, EveryByteRoundTrips) {
+  for (int byte = 1; byte < 256; ++byte) {
+    const std::string name = "x" + std::string(1, static_cast<char>(byte)) + "y";
+    EXPECT_EQ(encodeFileName(decodeFileName(name)), name) << byte;
+  }
+}
+
+TEST(TextTest, EncodeRefusesTextsThatDoNotComeBack) {
+  const std::u16string refused[] = {
+      u"\xDC10",          // a lone surrogate that is no escaped byte
+      u"a\xD800",         // a lone high surrogate
+      u"\xDCC3\xDCA9",    // escaped bytes that form valid UTF-8 (U+00E9)
+  };
+  for (const auto& text : refused) {
+    try {
+      encodeFileName(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const RuntimeError& failure) {
+      EXPECT_EQ(failure.number(), error::BadFileNameOrNumber);
+    }
+  }
+}
+
+TEST(TextTest, LowerCaseAndTrim) {
+  EXPECT_EQ(lowerCase(u"README.TXT"), u"readme.txt");
+  EXPECT_EQ(lowerCase(u"\u00C9T\u00C9"), u"\u00E9t\u00E9");
+  EXPECT_EQ(lowerCase(u"\xDCC9"), u"\xDCC9");
+  EXPECT_EQ(trimSpaces(u"   123  "), u"123");
+  EXPECT_EQ(trimSpaces(u"    "), u"");
+  EXPECT_TRUE(equalsIgnoringCase(u"Font", u"font"));
+  EXPECT_FALSE(equalsIgnoringCase(u"Font", u"fonts"));
+}
+
+TEST(TextTest, ErrnoMapsToTheTable) {
+  EXPECT_EQ(errorNumberFromErrno(ENOENT), error::PathNotFound);
+  EXPECT_EQ(errorNumberFromErrno(EACCES), error::PermissionDenied);
+  EXPECT_EQ(errorNumberFromErrno(EIO), error::DeviceIoError);
+  EXPECT_STREQ(RuntimeError(76).what(), "Path not found");
+  EXPECT_STREQ(RuntimeError(70, "x").what(), "Permission denied: x");
+}
+
+}  // namespace
+}  // namespace tessaview

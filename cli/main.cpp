@@ -127,9 +127,11 @@ int run(const Arguments& arguments) {
   try {
     FormFile form;
     FormControl& saved = loadProperties(site, arguments.formFile, form);
-    // Pattern first: its rebuild still lists the old Path, the one of Path then lists both.
-    if (arguments.pattern || !arguments.formFile) control.setPattern(decodeFileName(arguments.pattern.value_or("*.*")));
+    // Path first, so that no listing ever shows the program's own folder; Pattern only when it
+    // changes, so that a listing with the saved or default pattern is made once.
     control.setPath(decodeFileName(arguments.folder));
+    const std::u16string pattern = decodeFileName(arguments.pattern.value_or("*.*"));
+    if ((arguments.pattern || !arguments.formFile) && pattern != control.Pattern()) control.setPattern(pattern);
     for (int column : arguments.clicks) {
       control.listView().raiseColumnClick(control.ColumnHeaders()->Item(column));
     }

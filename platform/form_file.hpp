@@ -74,7 +74,8 @@ class FormFile {
   static void read(std::u16string_view fileName, FormFile& form);
 
   // The document. Object references in a property set other than none are written as none.
-  // Raises 380 for a value no document can hold (a non-finite number, a font size not above 0).
+  // Raises 380 for what reading would refuse (a non-finite number, a font size not above 0, a
+  // negative size, an empty control or entry name), so that every saved document reads back.
   std::string toJson() const;
   // Writes the document to a new file in the same folder and renames it over fileName, so that a
   // failed write leaves the previous file whole. A failing system call raises its errno's error.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "platform/date_time.hpp"
 #include "platform/file_info.hpp"
+#include "platform/folder_reader.hpp"
 #include "platform/property_bag.hpp"
 #include "platform/runtime_error.hpp"
 #include "platform/text.hpp"
@@ -28,9 +30,20 @@ const int32_t kWindowText = static_cast<int32_t>(0x80000008u);
 
 // The text right-aligned in a field of kKeyWidth characters: 20 spaces in front, the last 20 kept.
 std::u16string rightAlignedKey(std::u16string_view text) {
-  std::u16string padded(kKeyWidth, u' ');
-  padded.append(text);
-  return padded.substr(padded.size() - kKeyWidth);
+  std::u16string key(kKeyWidth, u' ');
+  const std::size_t kept = std::min(text.size(), kKeyWidth);
+  text.substr(text.size() - kept).copy(key.data() + (kKeyWidth - kept), kept);
+  return key;
+}
+
+// Greater by UTF-16 code units, a longer text greater than its own prefix. Names in one folder
+// often share long prefixes, so equal runs are skipped four code units at a time.
+bool greaterByCodeUnits(std::u16string_view a, std::u16string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i + 4 <= common && std::memcmp(a.data() + i, b.data() + i, 4 * sizeof(char16_t)) == 0) i += 4;
+  while (i < common && a[i] == b[i]) ++i;
+  return i < common ? a[i] > b[i] : a.size() > b.size();
 }
 
 // Groups the row changes of one operation into a single notice for whatever draws the list,
@@ -169,15 +182,14 @@ void Tessaview::setItem(const std::shared_ptr<tessaview::ListItems>&) {
 void Tessaview::Refresh() { LoadFileList(); }
 
 std::u16string Tessaview::GetExtension(const std::u16string& FileName) const {
-  const std::size_t lastDot = FileName.rfind(u'.');
-  if (lastDot == std::u16string::npos) return u"";
-  return FileName.substr(lastDot + 1);
+  return std::u16string(extensionOf(FileName));
 }
 
-// The folder and a name are joined with "/"; an empty Path is the current folder.
-std::u16string Tessaview::folderPrefix() const {
-  if (path_.empty() || path_.back() == u'/') return path_;
-  return path_ + u'/';
+// Everything after the last "."; "\" is an ordinary character.
+std::u16string_view Tessaview::extensionOf(std::u16string_view name) {
+  const std::size_t lastDot = name.rfind(u'.');
+  if (lastDot == std::u16string_view::npos) return {};
+  return name.substr(lastDot + 1);
 }
 
 void Tessaview::LoadFileList() {
@@ -188,19 +200,24 @@ void Tessaview::LoadFileList() {
     ListView1.ListItems()->Clear();
     return;
   }
-  std::vector<std::u16string> names;
+  // The names stay in File1, which nothing changes until the next listing; they are ordered
+  // as views. Greatest first by UTF-16 code units, in O(n log n): the order that repeated
+  // exchanges of neighbours give. Names in one folder are unique, so no two are equal and an
+  // unstable sort gives that same order.
+  std::vector<std::u16string_view> names;
   names.reserve(static_cast<std::size_t>(count));
   for (int32_t j = 0; j < count; ++j) names.push_back(File1.List(j));
-  // Greatest first by UTF-16 code units, equal names never exchanged: the result of repeated
-  // neighbour exchanges, in O(n log n).
-  std::stable_sort(names.begin(), names.end(), std::greater<>());
+  std::sort(names.begin(), names.end(), greaterByCodeUnits);
 
+  // Every row is looked up relative to the folder opened once ("" is the current folder).
+  // Opened before the list is cleared, so that a folder gone by now leaves the list as it was.
+  const FolderReader folder(path_);
   UpdateBatch batch(ListView1);
   ListView1.ListItems()->Clear();
   bool someVanished = false;
-  for (const std::u16string& name : names) {
+  for (const std::u16string_view name : names) {
     try {
-      AddFileItem(name);
+      AddFileItem(name, folder);
     } catch (const RuntimeError& failure) {
       // Another program removed the file after the enumeration: it gets no row.
       if (failure.number() != error::FileNotFound) throw;
@@ -220,20 +237,23 @@ void Tessaview::requireFolderStillThere() const {
   }
 }
 
-void Tessaview::AddFileItem(const std::u16string& name) {
-  const std::u16string prefix = folderPrefix();
+void Tessaview::AddFileItem(std::u16string_view name, const FolderReader& folder) {
   FileDetails details;
   try {
-    details = FileInfo::lookUp(prefix, name);  // one look-up per file
+    details = folder.lookUp(name);  // one look-up per file, relative to the open folder
+    // Replaced by a folder since the enumeration: the file is gone, and a folder gets no row.
+    if ((details.attributes & attribute::Directory) != 0) {
+      throw RuntimeError(error::FileNotFound, toDisplayUtf8(name));
+    }
   } catch (const RuntimeError& failure) {
     if (failure.number() == error::FileNotFound) throw;
     // Any other failure ends the listing; the row shows what was known before it.
     ListItem item = ListView1.ListItems()->Add(name);
-    item.setSubItems(1, lowerCase(GetExtension(name)));
+    item.setSubItems(1, lowerCase(extensionOf(name)));
     throw;
   }
   ListItem item = ListView1.ListItems()->Add(name);
-  item.setSubItems(1, lowerCase(GetExtension(name)));
+  item.setSubItems(1, lowerCase(extensionOf(name)));
   item.setSubItems(2, decimalText(details.length));
   item.setSubItems(3, DateTime::fromLocalTime(details.modified.tv_sec).text());
   item.setTag(rightAlignedKey(DateTime::fromText(item.SubItems(3)).serialText()));

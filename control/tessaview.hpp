@@ -13,6 +13,7 @@
 
 namespace tessaview {
 
+class FolderReader;
 class PropertyBag;
 
 // The file-list control: lists the files of Path that match Pattern in its list view, one row a
@@ -85,8 +86,8 @@ class Tessaview : public UserControl, public Dispatch, private ListViewEvents {
 
  private:
   void LoadFileList();
-  void AddFileItem(const std::u16string& name);
-  std::u16string folderPrefix() const;
+  void AddFileItem(std::u16string_view name, const FolderReader& folder);
+  static std::u16string_view extensionOf(std::u16string_view name);
   void requireFolderStillThere() const;
 
   // ListView1's events.

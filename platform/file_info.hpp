@@ -24,7 +24,7 @@ struct FileDetails {
 
 // File information services. One statx per file (following a symbolic link to its target),
 // plus the real attribute bits where the file system carries them. Never opens a FIFO, socket
-// or device.
+// or device. FolderReader makes the same look-up relative to a folder opened once.
 class FileInfo {
  public:
   // folder: a folder prefix as the listing builds it ("" for the current folder, else ending

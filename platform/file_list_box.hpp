@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,12 @@ namespace tessaview {
 // Setting Path or Pattern enumerates the folder anew; an error leaves the previous listing.
 // It lists non-directory entries (FIFOs, sockets and devices too, never opened), hidden ones
 // included, those with the system attribute left out, each name once. Symbolic links to files
-// are listed; links to folders, dangling and looping links are not.
+// are listed; links to folders, dangling and looping links are not. Names come in the folder's
+// own order; there is no limit on their number. Where only a file server's records can carry
+// the system attribute, a folder whose first 32 files have no record is taken to hold none.
+// Errors come from setPath and setPattern: setPath opens the folder and the Pattern set right
+// after it reads the folder, once. Only when a Path is read back without a Pattern after it do
+// ListCount and List read the folder, and raise what reading raises.
 class FileListBox {
  public:
   const std::u16string& Path() const { return path_; }
@@ -22,17 +28,26 @@ class FileListBox {
   // letters without regard to case, "*" and "*.*" every name, an empty pattern "*".
   void setPattern(const std::u16string& pattern);
 
-  int32_t ListCount() const { return static_cast<int32_t>(names_.size()); }
+  int32_t ListCount() const;
   // Index from 0 to ListCount() - 1; any other index raises error 9.
   const std::u16string& List(int32_t index) const;
 
  private:
-  void enumerate(const std::u16string& path, const std::u16string& pattern);
+  struct Enumeration;
+  // Opens the folder: raises 76, 70, 52 or the errno's error. Its entries are read by
+  // readMatching, so that a Path followed by a Pattern reads the folder once.
+  static std::shared_ptr<Enumeration> open(const std::u16string& path);
+  // Reads the folder's entries and keeps those whose names match; raises every error of
+  // reading. The checks that need a call per entry wait for settle().
+  static void readMatching(Enumeration& enumeration, const std::u16string& pattern);
+  // Leaves out links that lead nowhere or to folders, and files with the system attribute.
+  // Runs once, on the first read after a change; raises only what reading the folder raises.
+  void settle() const;
 
   std::u16string path_;
   std::u16string pattern_;
-  bool pathSet_ = false;
-  std::vector<std::u16string> names_;
+  mutable std::shared_ptr<Enumeration> unsettled_;  // opened by the last Path or Pattern, not yet settled
+  mutable std::vector<std::u16string> names_;
 };
 
 }  // namespace tessaview

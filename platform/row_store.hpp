@@ -10,6 +10,7 @@
 
 #include "platform/list_item.hpp"
 #include "platform/list_view_observer.hpp"
+#include "platform/row_sorter.hpp"
 #include "platform/text_column.hpp"
 
 namespace tessaview {
@@ -85,9 +86,8 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   bool hasPending() const { return pendingFrom_ < rowCount_; }
   // Gives pending rows their sorted place; every positional read calls it first.
   void settle();
-  // Stable sort of rows (ids) by sortText in the current direction.
-  void sortRows(std::vector<uint32_t>& rows) const;
-  void mergePending(std::vector<uint32_t>&& pending);
+  // The stable sort by the current SortKey and SortOrder.
+  RowSorter sorter() const;
   void orderReplaced();
   const std::vector<uint32_t>& positions();
 

@@ -99,9 +99,18 @@ locale_t unicodeCtype() {
   return locale;
 }
 
+bool isAscii(std::string_view bytes) {
+  for (const char byte : bytes) {
+    if (static_cast<unsigned char>(byte) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+// Most names are ASCII: those take a plain widening or narrowing copy.
 std::u16string decodeFileName(std::string_view bytes) {
+  if (isAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
   std::u16string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
@@ -119,6 +128,13 @@ std::u16string decodeFileName(std::string_view bytes) {
 }
 
 std::string encodeFileName(std::u16string_view text) {
+  std::string ascii(text.size(), '\0');
+  char16_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    seen |= text[i];
+    ascii[i] = static_cast<char>(text[i]);
+  }
+  if (seen < 0x80) return ascii;
   std::string out;
   out.reserve(text.size());
   bool hasEscapes = false;

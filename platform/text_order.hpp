@@ -24,9 +24,13 @@ class TextOrder {
   // Appends the key of text to key.
   static void appendKey(std::u16string_view text, std::u16string& key);
   static std::u16string key(std::u16string_view text);
-  // The same key with every unit written as two bytes, high byte first, so that memcmp order is
-  // the key's code-unit order.
+  // The same key as bytes whose memcmp order is the key's code-unit order. Each unit u is written
+  // as the UTF-8 form of u + 1 (1 to 4 bytes), which keeps the order of the units, takes one byte
+  // for the ASCII of a file list, and never gives a zero byte, so zeros can pad a key unambiguously.
   static void appendKeyBytes(std::u16string_view text, std::string& keyBytes);
+  // Writes those bytes at out, which has room for maxKeyBytes(text.size()), and returns their end.
+  static unsigned char* writeKeyBytes(std::u16string_view text, unsigned char* out);
+  static constexpr std::size_t maxKeyBytes(std::size_t textUnits) { return 4 * textUnits + 12; }
 
   // Negative, zero or positive as a orders before, with or after b.
   static int compare(std::u16string_view a, std::u16string_view b);

@@ -44,9 +44,9 @@ class ListingTest : public testing::Test {
 
   void click(int column) { control_.listView().raiseColumnClick(control_.ColumnHeaders()->Item(column)); }
 
-  int errorOf(const std::string& path, const std::string& pattern = "*.*") {
+  int errorOf(const std::string& path) {
     try {
-      list(path, pattern);
+      control_.setPath(decodeFileName(path));
     } catch (const RuntimeError& failure) {
       return failure.number();
     }
@@ -138,8 +138,8 @@ TEST_F(ListingTest, NamesThatAreNotUtf8KeepTheirBytes) {
   ASSERT_EQ(control_.ListItems()->Count(), 3);
   std::vector<std::string> names;
   for (int32_t k = 1; k <= 3; ++k) names.push_back(encodeFileName(control_.ListItems()->Item(k).Text()));
-  EXPECT_EQ(names, (std::vector<std::string>{overlong, latin1, "tab\there\nnewline"}));
-  EXPECT_EQ(column(2), "9|7|3");
+  EXPECT_EQ(names, (std::vector<std::string>{overlong, "tab\there\nnewline", latin1}));
+  EXPECT_EQ(column(2), "9|3|7");
 }
 
 TEST_F(ListingTest, PathWithOrWithoutTrailingSlashAndEmptyPath) {

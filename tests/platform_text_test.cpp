@@ -39,7 +39,7 @@ TEST_P(DecodeTest, DecodesStrictlyAndRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, DecodeTest, testing::ValuesIn(kDecodeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(TextTest, EveryByteRoundTrips) {
   for (int byte = 1; byte < 256; ++byte) {

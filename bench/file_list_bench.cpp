@@ -1,0 +1,128 @@
+// The file services over folders of 10k and 100k empty files, beside the floor that any listing
+// pays: readdir and one fstatat per entry. Each case reports the time per file.
+//
+//   FileListBoxAndLookUp  setPath + setPattern("*.*") + ListCount + FileInfo::lookUp(prefix, name)
+//   FileListBoxOnly       the same without the look-ups
+//   FolderReaderLookUp    the listing, with the look-ups relative to one open folder
+//   Floor                 opendir, readdir, fstatat per entry
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/file_info.hpp"
+#include "platform/file_list_box.hpp"
+#include "platform/folder_reader.hpp"
+#include "platform/text.hpp"
+
+namespace {
+
+// Made once and kept: under $TESSAVIEW_BENCH_DIR, else beside the build (never a RAM disk).
+std::string emptyFilesFolder(int count) {
+  const char* base = std::getenv("TESSAVIEW_BENCH_DIR");
+  const std::string folder =
+      std::string(base && *base ? base : TESSAVIEW_BENCH_FOLDERS) + "/empty-" + std::to_string(count);
+  const std::string marker = folder + "/.complete";
+  if (std::filesystem::exists(marker)) return folder;
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < count; ++i) {
+    const std::string path = folder + "/file" + std::to_string(i) + ".dat";
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    ::close(fd);
+  }
+  std::ofstream(marker).put('\n');
+  return folder;
+}
+
+void perFile(benchmark::State& state, int64_t files) {
+  state.SetItemsProcessed(state.iterations() * files);
+  state.counters["us_per_file"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * files) / 1e6,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void FileListBoxAndLookUp(benchmark::State& state) {
+  const std::u16string path = tessaview::decodeFileName(emptyFilesFolder(static_cast<int>(state.range(0))));
+  const std::u16string prefix = path + u"/";
+  int64_t files = 0;
+  for (auto _ : state) {
+    tessaview::FileListBox box;
+    box.setPath(path);
+    box.setPattern(u"*.*");
+    files = box.ListCount();
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < box.ListCount(); ++i) bytes += tessaview::FileInfo::lookUp(prefix, box.List(i)).length;
+    benchmark::DoNotOptimize(bytes);
+  }
+  perFile(state, files);
+}
+
+void FileListBoxOnly(benchmark::State& state) {
+  const std::u16string path = tessaview::decodeFileName(emptyFilesFolder(static_cast<int>(state.range(0))));
+  int64_t files = 0;
+  for (auto _ : state) {
+    tessaview::FileListBox box;
+    box.setPath(path);
+    box.setPattern(u"*.*");
+    files = box.ListCount();
+    benchmark::DoNotOptimize(files);
+  }
+  perFile(state, files);
+}
+
+void FolderReaderLookUp(benchmark::State& state) {
+  const std::u16string path = tessaview::decodeFileName(emptyFilesFolder(static_cast<int>(state.range(0))));
+  int64_t files = 0;
+  for (auto _ : state) {
+    tessaview::FileListBox box;
+    box.setPath(path);
+    box.setPattern(u"*.*");
+    files = box.ListCount();
+    const tessaview::FolderReader folder(path);
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < box.ListCount(); ++i) bytes += folder.lookUp(box.List(i)).length;
+    benchmark::DoNotOptimize(bytes);
+  }
+  perFile(state, files);
+}
+
+void Floor(benchmark::State& state) {
+  const std::string path = emptyFilesFolder(static_cast<int>(state.range(0)));
+  int64_t files = 0;
+  for (auto _ : state) {
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr) {
+      state.SkipWithError("opendir failed");
+      return;
+    }
+    files = 0;
+    int64_t bytes = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+      struct stat info {};
+      if (::fstatat(::dirfd(folder), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+        ++files;
+        bytes += info.st_size;
+      }
+    }
+    ::closedir(folder);
+    benchmark::DoNotOptimize(bytes);
+  }
+  perFile(state, files);
+}
+
+BENCHMARK(FileListBoxAndLookUp)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FileListBoxOnly)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FolderReaderLookUp)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

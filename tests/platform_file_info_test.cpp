@@ -1,0 +1,265 @@
+#include "platform/file_info.hpp"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/folder_reader.hpp"
+#include "platform/runtime_error.hpp"
+#include "platform/text.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace tessaview {
+namespace {
+
+using test::TempFolder;
+
+std::u16string prefixOf(const TempFolder& folder) { return decodeFileName(folder.path() + "/"); }
+
+std::string flagsOf(const TempFolder& folder, const std::string& name) {
+  return toDisplayUtf8(FileInfo::attributeFlags(FileInfo::lookUp(prefixOf(folder), decodeFileName(name)).attributes));
+}
+
+template <typename Call>
+int errorNumberOf(Call call) {
+  try {
+    call();
+  } catch (const RuntimeError& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+TEST(FileInfoTest, AttributeFlagsPutEachLetterInItsPlace) {
+  const struct {
+    uint32_t attributes;
+    const char* flags;
+  } kCases[] = {
+      {0, "    "},
+      {attribute::Archive, "   a"},
+      {attribute::ReadOnly, "r   "},
+      {attribute::ReadOnly | attribute::Hidden | attribute::System | attribute::Archive, "rhsa"},
+      {attribute::Hidden | attribute::System, " hs "},
+      {attribute::Directory | 8 | 64 | 128, "    "},  // other bits do not show
+  };
+  for (const auto& row : kCases) EXPECT_EQ(toDisplayUtf8(FileInfo::attributeFlags(row.attributes)), row.flags);
+}
+
+TEST(FileInfoTest, LengthIsExactFromEmptyToBeyondFourGigabytes) {
+  const TempFolder folder;
+  const struct {
+    const char* name;
+    int64_t size;
+  } kSizes[] = {{"empty", 0}, {"small", 1234}, {"three-gib", 3LL << 30}, {"over-4gib", (4LL << 30) + 5}};
+  for (const auto& row : kSizes) {
+    folder.addFile(row.name, row.size);  // sparse: no disk space taken
+    EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), fromUtf8(row.name)).length, row.size) << row.name;
+  }
+}
+
+TEST(FileInfoTest, ModifiedTimeKeepsSecondsAndNanosecondsOnBothSidesOfTheEpoch) {
+  const TempFolder folder;
+  folder.addFile("new", 0, 4'102'444'800, 0644, 123'456'789);  // 2100
+  folder.addFile("old", 0, -2'000'000'000, 0644, 5);         // 1906, as old as ext4 keeps
+  const FileDetails recent = FileInfo::lookUp(prefixOf(folder), u"new");
+  EXPECT_EQ(recent.modified.tv_sec, 4'102'444'800);
+  EXPECT_EQ(recent.modified.tv_nsec, 123'456'789);
+  const FileDetails old = FileInfo::lookUp(prefixOf(folder), u"old");
+  EXPECT_EQ(old.modified.tv_sec, -2'000'000'000);
+  EXPECT_EQ(old.modified.tv_nsec, 5);
+}
+
+TEST(FileInfoTest, DerivedAttributesComeFromOwnerWriteBitAndLeadingDot) {
+  // Owner write bit, not access(): these tests may run as root, to whom everything is writable.
+  const TempFolder folder;
+  const struct {
+    const char* name;
+    mode_t mode;
+    const char* flags;
+  } kCases[] = {
+      {"plain.txt", 0644, "    "},
+      {"locked.txt", 0444, "r   "},
+      {"others-write", 0466, "r   "},
+      {"write-only", 0200, "    "},
+      {"nothing", 0000, "r   "},
+      {".profile", 0644, " h  "},
+      {".locked", 0400, "rh  "},
+      {"not.hidden.", 0644, "    "},
+  };
+  for (const auto& row : kCases) {
+    folder.addFile(row.name, 0, 1'000'000'000, row.mode);
+    EXPECT_EQ(flagsOf(folder, row.name), row.flags) << row.name;
+  }
+}
+
+TEST(FileInfoTest, ImmutableFileIsReadOnlyWhateverItsMode) {
+  const TempFolder folder;
+  folder.addFile("frozen", 0, 1'000'000'000, 0644);
+  const int fd = ::open(folder.pathOf("frozen").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "the file system has no inode flags";
+  }
+  const int frozen = flags | FS_IMMUTABLE_FL;
+  if (::ioctl(fd, FS_IOC_SETFLAGS, &frozen) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "setting the immutable flag needs CAP_LINUX_IMMUTABLE";
+  }
+  const std::string seen = flagsOf(folder, "frozen");
+  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);  // before any assertion, so that the folder can go
+  ::close(fd);
+  EXPECT_EQ(seen, "r   ");
+}
+
+TEST(FileInfoTest, FolderHasTheDirectoryBitAndLinksGiveTheirTarget) {
+  const TempFolder folder;
+  folder.addFolder("sub");
+  folder.addFile("target", 77, 1'234'567'890, 0444);
+  folder.addLink(".link", "target");
+  EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"sub").attributes & attribute::Directory, attribute::Directory);
+  EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"target").attributes & attribute::Directory, 0u);
+  const FileDetails linked = FileInfo::lookUp(prefixOf(folder), u".link");
+  EXPECT_EQ(linked.length, 77);
+  EXPECT_EQ(linked.modified.tv_sec, 1'234'567'890);
+  // Read-only from the target's mode, hidden from the link's own name.
+  EXPECT_EQ(toDisplayUtf8(FileInfo::attributeFlags(linked.attributes)), "rh  ");
+}
+
+TEST(FileInfoTest, FullPathAndFolderReaderGiveTheSameDetails) {
+  const TempFolder folder;
+  folder.addFile("caf\xE9", 42, 1'500'000'000, 0444, 7);  // not UTF-8
+  const std::u16string name = decodeFileName("caf\xE9");
+  const FileDetails byPrefix = FileInfo::lookUp(prefixOf(folder), name);
+  const FileDetails byPath = FileInfo::lookUp(prefixOf(folder) + name);
+  const FileDetails byReader = FolderReader(prefixOf(folder)).lookUp(name);
+  for (const FileDetails& details : {byPath, byReader}) {
+    EXPECT_EQ(details.length, byPrefix.length);
+    EXPECT_EQ(details.modified.tv_sec, byPrefix.modified.tv_sec);
+    EXPECT_EQ(details.modified.tv_nsec, byPrefix.modified.tv_nsec);
+    EXPECT_EQ(details.attributes, byPrefix.attributes);
+  }
+  EXPECT_EQ(byPrefix.length, 42);
+}
+
+TEST(FileInfoTest, FailuresHaveTheirNumbers) {
+  const TempFolder folder;
+  folder.addFile("file");
+  folder.addLink("dangling", "missing");
+  folder.addLink("loop", "loop");
+  const std::u16string prefix = prefixOf(folder);
+  const struct {
+    std::u16string name;
+    int number;
+  } kCases[] = {
+      {u"missing", error::FileNotFound},
+      {u"dangling", error::FileNotFound},
+      {u"file/inside", error::PathNotFound},
+      {u"loop", error::PathFileAccessError},
+      {std::u16string(u"nul\0name", 8), error::BadFileNameOrNumber},
+      {u"lone\xD800", error::BadFileNameOrNumber},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(errorNumberOf([&] { (void)FileInfo::lookUp(prefix, row.name); }), row.number)
+        << toDisplayUtf8(row.name);
+    EXPECT_EQ(errorNumberOf([&] { (void)FolderReader(prefix).lookUp(row.name); }), row.number)
+        << toDisplayUtf8(row.name);
+  }
+  EXPECT_EQ(errorNumberOf([&] { (void)FileInfo::lookUp(prefix + u"gone/", u"file"); }), error::FileNotFound);
+}
+
+TEST(FileInfoTest, FifoIsLookedUpWithoutBeingOpened) {
+  const TempFolder folder;
+  ASSERT_EQ(::mkfifo(folder.pathOf("pipe").c_str(), 0644), 0);
+  // An open of a FIFO without a writer would block this test for ever.
+  EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"pipe").length, 0);
+}
+
+// Records as a file server stores them beside a file, binary fields little-endian.
+std::string record(const std::string& text, uint16_t version, uint32_t validFlags, uint32_t attributes) {
+  std::string blob = text;
+  blob.push_back('\0');
+  if (blob.size() % 2 != 0) blob.push_back('\0');
+  const auto put16 = [&](uint16_t value) {
+    blob.push_back(static_cast<char>(value & 0xFF));
+    blob.push_back(static_cast<char>(value >> 8));
+  };
+  const auto put32 = [&](uint32_t value) {
+    put16(static_cast<uint16_t>(value & 0xFFFF));
+    put16(static_cast<uint16_t>(value >> 16));
+  };
+  put16(version);
+  put16(version);
+  while (blob.size() % 4 != 0) blob.push_back('\0');
+  const std::size_t start = blob.size();
+  std::size_t fields = 0;
+  switch (version) {
+    case 1: put32(attributes); fields = 40; break;
+    case 2: put32(0); put32(attributes); fields = 52; break;
+    case 3: put32(validFlags); put32(attributes); fields = 36; break;
+    case 4: put32(validFlags); put32(attributes); fields = 24; break;
+    default: put32(validFlags); put32(attributes); fields = 16; break;
+  }
+  blob.resize(start + fields, '\x11');  // the sizes and times that follow
+  return blob;
+}
+
+TEST(FileInfoTest, FileServerRecordGivesTheStoredBitsAndABadOneIsIgnored) {
+  const TempFolder folder;
+  folder.addFile("probe");
+  if (::setxattr(folder.pathOf("probe").c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0) {
+    GTEST_SKIP() << "the file system keeps no user attributes (errno " << errno << ")";
+  }
+  const std::string v5 = record("", 5, 1, 0x21);
+  const struct {
+    const char* name;
+    std::string blob;
+    const char* flags;
+  } kCases[] = {
+      {"hex", "0x22", " h a"},
+      {"hex-nul", std::string("0x27\0", 5), "rhsa"},
+      {"hex-upper", "0X3F", "rhsa"},
+      {"v1", record("0x1", 1, 0, 0x20), "   a"},
+      {"v2", record("0x20", 2, 0, 0x22), " h a"},
+      {"v3", record("0x20", 3, 1, 0x26), " hsa"},
+      {"v4", record("", 4, 1, 0x01), "r   "},
+      {"v5", v5, "r  a"},
+      // Byte for byte as a file server writes them: version 5 with an empty text, and
+      // version 3 behind the text "0x20" (one byte of padding after its NUL).
+      {"v5-as-stored", std::string("\0\0\x05\0\x05\0\0\0\x11\0\0\0\x22\0\0\0" "\x80\x3a\x09\x5c\x22\x4b\xd9\x01", 24),
+       " h a"},
+      {"v3-as-stored", std::string("0x20\0\0\x03\0\x03\0\0\0\x11\0\0\0\x20\0\0\0", 20) + std::string(28, '\0'),
+       "   a"},
+      {"v5-directory-bit", record("", 5, 1, 0x10), "    "},
+      {"v3-attrib-not-valid-uses-text", record("0x2", 3, 0x10, 0x21), " h  "},
+      {".v5-dot-name", record("", 5, 1, 0x20), "   a"},  // stored bits replace the dot rule
+      // Ignored: the bits are derived as for any file (mode 0444 gives "r").
+      {"truncated-v5", v5.substr(0, v5.size() - 1), "r   "},
+      {"header-only", v5.substr(0, 6), "r   "},
+      {"version-6", record("", 6, 1, 0x02), "r   "},
+      {"version-mismatch", std::string("\0\0\x05\0\x04\0\0\0\x01\0\0\0\x02\0\0\0\0\0\0\0\0\0\0\0", 24), "r   "},
+      {"bad-hex", "0x2g", "r   "},
+      {"no-prefix", "20", "r   "},
+      {"empty-hex", "0x", "r   "},
+      {"too-long-hex", "0x123456789", "r   "},
+      {"v4-attrib-not-valid-no-text", record("", 4, 0, 0x02), "r   "},
+  };
+  for (const auto& row : kCases) {
+    folder.addFile(row.name, 0, 1'000'000'000, 0644);
+    ASSERT_EQ(::setxattr(folder.pathOf(row.name).c_str(), "user.DOSATTRIB", row.blob.data(), row.blob.size(), 0), 0);
+    ASSERT_EQ(::chmod(folder.pathOf(row.name).c_str(), 0444), 0);
+    EXPECT_EQ(flagsOf(folder, row.name), row.flags) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace tessaview

@@ -1,0 +1,251 @@
+#include "platform/file_list_box.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/file_info.hpp"
+#include "platform/runtime_error.hpp"
+#include "platform/text.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace tessaview {
+namespace {
+
+using test::TempFolder;
+
+std::u16string pathOf(const TempFolder& folder) { return decodeFileName(folder.path()); }
+
+// The listed names sorted, as one text: the box lists in the folder's own order.
+std::string listing(const FileListBox& box) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < box.ListCount(); ++i) names.push_back(toDisplayUtf8(box.List(i)));
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : "|") + name;
+  return joined;
+}
+
+template <typename Call>
+int errorNumberOf(Call call) {
+  try {
+    call();
+  } catch (const RuntimeError& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+// folder/
+//   a.txt  B.TXT  c.doc  noext  .hidden.txt
+//   sub/                      a folder: left out
+//   sub.txt/                  a folder whose name matches: left out
+//   link-file -> a.txt        listed
+//   link-dangling -> missing  left out
+//   link-loop -> link-loop    left out
+//   link-folder -> sub        left out
+//   pipe                      a FIFO: listed, never opened
+//   socket                    a socket: listed
+class FileListBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"a.txt", "B.TXT", "c.doc", "noext", ".hidden.txt"}) folder_.addFile(name, 3);
+    folder_.addFolder("sub");
+    folder_.addFolder("sub.txt");
+    folder_.addLink("link-file", "a.txt");
+    folder_.addLink("link-dangling", "missing");
+    folder_.addLink("link-loop", "link-loop");
+    folder_.addLink("link-folder", "sub");
+    ASSERT_EQ(::mkfifo(folder_.pathOf("pipe").c_str(), 0644), 0);
+    makeSocket(folder_.pathOf("socket"));
+  }
+
+  static void makeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+
+  TempFolder folder_;
+  FileListBox box_;
+};
+
+TEST_F(FileListBoxTest, ListsFilesHiddenOnesAndLinksToFilesButNoFolders) {
+  box_.setPath(pathOf(folder_));
+  box_.setPattern(u"*.*");
+  // An open of the FIFO would block here for ever.
+  EXPECT_EQ(listing(box_), ".hidden.txt|B.TXT|a.txt|c.doc|link-file|noext|pipe|socket");
+}
+
+TEST_F(FileListBoxTest, PatternsSelectNamesEachListedOnce) {
+  box_.setPath(pathOf(folder_));
+  const struct {
+    const char* pattern;
+    const char* names;
+  } kCases[] = {
+      {"*", ".hidden.txt|B.TXT|a.txt|c.doc|link-file|noext|pipe|socket"},
+      {"", ".hidden.txt|B.TXT|a.txt|c.doc|link-file|noext|pipe|socket"},
+      {" ; ", ".hidden.txt|B.TXT|a.txt|c.doc|link-file|noext|pipe|socket"},
+      {"*.txt", ".hidden.txt|B.TXT|a.txt"},
+      {"*.txt;*.TXT; a.* ;*.*t", ".hidden.txt|B.TXT|a.txt"},
+      {"*.exe;*.doc", "c.doc"},
+      {"?.txt", "B.TXT|a.txt"},
+      {"link-*", "link-file"},
+      {"*.exe", ""},
+  };
+  for (const auto& row : kCases) {
+    box_.setPattern(fromUtf8(row.pattern));
+    EXPECT_EQ(listing(box_), row.names) << "pattern \"" << row.pattern << "\"";
+  }
+}
+
+TEST_F(FileListBoxTest, NamesThatAreNotUtf8RebuildTheirBytes) {
+  const TempFolder odd;
+  const std::string kNames[] = {"caf\xE9.txt", "\xFF\xFE", "ok-\xC3\xA9t\xC3\xA9", "half-\xE2\x82"};
+  for (const std::string& name : kNames) odd.addFile(name, static_cast<int64_t>(name.size()));
+  box_.setPath(pathOf(odd));
+  ASSERT_EQ(box_.ListCount(), 4);
+  std::vector<std::string> seen;
+  for (int32_t i = 0; i < box_.ListCount(); ++i) {
+    seen.push_back(encodeFileName(box_.List(i)));
+    const FileDetails details = FileInfo::lookUp(pathOf(odd) + u"/", box_.List(i));
+    EXPECT_EQ(details.length, static_cast<int64_t>(seen.back().size()));
+  }
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::string> expected(std::begin(kNames), std::end(kNames));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
+  box_.setPattern(u"caf?.TXT");
+  EXPECT_EQ(box_.ListCount(), 1);
+}
+
+TEST_F(FileListBoxTest, BadInputRaisesAndLeavesThePreviousListing) {
+  box_.setPath(pathOf(folder_));
+  box_.setPattern(u"*.doc");
+  const std::u16string path = pathOf(folder_);
+  const struct {
+    const char* what;
+    std::u16string path;
+    int number;
+  } kCases[] = {
+      {"missing", path + u"/missing", error::PathNotFound},
+      {"a file", path + u"/a.txt", error::PathNotFound},
+      {"through a file", path + u"/a.txt/x", error::PathNotFound},
+      {"dangling link", path + u"/link-dangling", error::PathNotFound},
+      {"NUL", path + std::u16string(u"\0x", 2), error::BadFileNameOrNumber},
+      {"lone surrogate", path + u"/\xD800", error::BadFileNameOrNumber},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(errorNumberOf([&] { box_.setPath(row.path); }), row.number) << row.what;
+    EXPECT_EQ(box_.Path(), path) << row.what;
+    EXPECT_EQ(box_.Pattern(), u"*.doc") << row.what;
+    EXPECT_EQ(listing(box_), "c.doc") << row.what;
+  }
+}
+
+TEST_F(FileListBoxTest, FolderRemovedBeforeThePatternIsSetRaises76AndKeepsTheListing) {
+  const TempFolder doomed;
+  doomed.addFile("x.txt");
+  box_.setPath(pathOf(doomed));
+  EXPECT_EQ(box_.ListCount(), 1);
+  doomed.remove("x.txt");
+  ASSERT_EQ(::rmdir(doomed.path().c_str()), 0);
+  EXPECT_EQ(errorNumberOf([&] { box_.setPattern(u"*.txt"); }), error::PathNotFound);
+  EXPECT_EQ(box_.Pattern(), u"");
+  EXPECT_EQ(listing(box_), "x.txt");
+  ASSERT_EQ(::mkdir(doomed.path().c_str(), 0700), 0);  // for the folder's own clean-up
+}
+
+TEST_F(FileListBoxTest, UnreadableFolderRaises70) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  folder_.addFolder("closed");
+  ASSERT_EQ(::chmod(folder_.pathOf("closed").c_str(), 0300), 0);
+  box_.setPath(pathOf(folder_));
+  EXPECT_EQ(errorNumberOf([&] { box_.setPath(pathOf(folder_) + u"/closed"); }), error::PermissionDenied);
+  EXPECT_EQ(box_.Path(), pathOf(folder_));
+}
+
+TEST_F(FileListBoxTest, EmptyPathIsTheCurrentFolder) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  box_.setPattern(u"*.doc");
+  box_.setPath(u"");
+  const std::string names = listing(box_);
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(names, "c.doc");
+  EXPECT_EQ(box_.Path(), u"");
+}
+
+TEST_F(FileListBoxTest, FileWithTheSystemAttributeIsLeftOut) {
+  if (::setxattr(folder_.pathOf("c.doc").c_str(), "user.DOSATTRIB", "0x4", 3, 0) != 0) {
+    GTEST_SKIP() << "the file system keeps no user attributes (errno " << errno << ")";
+  }
+  // Hidden and archive bits do not leave a file out; a link to a system file is out too.
+  ASSERT_EQ(::setxattr(folder_.pathOf("noext").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+  folder_.addLink("link-system", "c.doc");
+  box_.setPath(pathOf(folder_));
+  EXPECT_EQ(listing(box_), ".hidden.txt|B.TXT|a.txt|link-file|noext|pipe|socket");
+}
+
+TEST(FileListBoxRecordTest, SystemFileAmongManyInAFolderOfRecordsIsLeftOut) {
+  // A file server's folder: every file has a record, one of them marks a system file.
+  const TempFolder folder;
+  folder.addFile("probe");
+  if (::setxattr(folder.pathOf("probe").c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0) {
+    GTEST_SKIP() << "the file system keeps no user attributes (errno " << errno << ")";
+  }
+  constexpr int kFiles = 300;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    folder.addFile(name);
+    const char* record = i == 211 ? "0x24" : "0x20";
+    ASSERT_EQ(::setxattr(folder.pathOf(name).c_str(), "user.DOSATTRIB", record, 4, 0), 0);
+  }
+  FileListBox box;
+  box.setPath(pathOf(folder));
+  box.setPattern(u"f*");
+  ASSERT_EQ(box.ListCount(), kFiles - 1);
+  for (int32_t i = 0; i < box.ListCount(); ++i) EXPECT_NE(box.List(i), u"f211");
+}
+
+TEST_F(FileListBoxTest, ListIndexOutsideTheListRaises9) {
+  box_.setPath(pathOf(folder_));
+  box_.setPattern(u"*.doc");
+  EXPECT_EQ(toDisplayUtf8(box_.List(0)), "c.doc");
+  EXPECT_EQ(errorNumberOf([&] { (void)box_.List(1); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(errorNumberOf([&] { (void)box_.List(-1); }), error::SubscriptOutOfRange);
+}
+
+TEST(FileListBoxCountTest, CountsBeyond32767Names) {
+  const TempFolder folder;
+  constexpr int kFiles = 33'000;
+  for (int i = 0; i < kFiles; ++i) {
+    const int fd = ::open(folder.pathOf("f" + std::to_string(i) + ".txt").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  FileListBox box;
+  box.setPath(pathOf(folder));
+  box.setPattern(u"*.TXT");
+  ASSERT_EQ(box.ListCount(), kFiles);
+  EXPECT_EQ(box.List(kFiles - 1).substr(0, 1), u"f");
+}
+
+}  // namespace
+}  // namespace tessaview

@@ -1,0 +1,586 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/list_view.hpp"
+#include "platform/runtime_error.hpp"
+#include "platform/text.hpp"
+#include "platform/text_order.hpp"
+
+namespace tessaview {
+namespace {
+
+// Column `column` (0 the text, k SubItems(k)) of every row in view order, as "a|b|c".
+std::string rowsOf(const ListView& view, int column = 0) {
+  const auto items = view.ListItems();
+  std::string out;
+  for (int32_t k = 1; k <= items->Count(); ++k) {
+    const ListItem item = items->Item(k);
+    if (k > 1) out += "|";
+    out += toDisplayUtf8(column == 0 ? item.Text() : item.SubItems(column));
+  }
+  return out;
+}
+
+// Adds one row per name, with SubItems(2) from sizes when given.
+void addRows(ListView& view, const std::vector<std::u16string>& names,
+             const std::vector<std::u16string>& sizes = {}) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const ListItem item = view.ListItems()->Add(names[i]);
+    if (i < sizes.size()) item.setSubItems(2, sizes[i]);
+  }
+}
+
+void sortBy(ListView& view, int16_t sortKey, int32_t sortOrder) {
+  view.setSortKey(sortKey);
+  view.setSortOrder(sortOrder);
+  view.setSorted(true);
+}
+
+template <typename Call>
+int errorNumberOf(Call&& call) {
+  try {
+    call();
+  } catch (const RuntimeError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// Writes every notice down, as "appended(3,1) changed(2) reset order property(Sort)".
+class NoticeLog : public ListViewObserver {
+ public:
+  void rowsReset() override { add("reset"); }
+  void rowsAppended(int32_t first, int32_t count) override {
+    add("appended(" + std::to_string(first) + "," + std::to_string(count) + ")");
+  }
+  void rowChanged(int32_t position) override { add("changed(" + std::to_string(position) + ")"); }
+  void orderChanged() override { add("order"); }
+  void columnsChanged() override { add("columns"); }
+  void propertyChanged(ListViewProperty property) override {
+    add("property(" + std::to_string(static_cast<int>(property)) + ")");
+  }
+  std::string take() { return std::exchange(log_, std::string()); }
+
+ private:
+  void add(const std::string& notice) { log_ += (log_.empty() ? "" : " ") + notice; }
+  std::string log_;
+};
+
+const std::string kSortNotice = "property(" + std::to_string(static_cast<int>(ListViewProperty::Sort)) + ")";
+
+TEST(ListViewTest, StartsWithItsDesignSettings) {
+  ListView view;
+  EXPECT_EQ(view.SortKey(), 0);
+  EXPECT_EQ(view.SortOrder(), 0);
+  EXPECT_FALSE(view.Sorted());
+  EXPECT_EQ(view.BackColor(), static_cast<int32_t>(0x80000005u));
+  EXPECT_EQ(view.ForeColor(), static_cast<int32_t>(0x80000008u));
+  EXPECT_EQ(view.BorderStyle(), 1);
+  EXPECT_TRUE(view.Enabled());
+  EXPECT_FALSE(view.MultiSelect());
+  EXPECT_EQ(view.Font(), nullptr);
+  EXPECT_TRUE(view.SelectedItem().isNone());
+  EXPECT_EQ(view.ListItems()->Count(), 0);
+  EXPECT_EQ(view.ColumnHeaders()->Count(), 0);
+}
+
+TEST(ListViewTest, RowsKeepTheirTextsSubItemsAndTag) {
+  ListView view;
+  const ListItem item = view.ListItems()->Add(u"readme.txt");
+  item.setSubItems(1, u"txt");
+  item.setSubItems(2, u"1234");
+  item.setSubItems(3, u"2024/01/02 03:04:05");
+  item.setSubItems(4, u"   a");
+  item.setTag(u"      45293.12783565");
+  view.ListItems()->Add(u"second");
+
+  const ListItem first = view.ListItems()->Item(1);
+  EXPECT_EQ(first, item);
+  EXPECT_EQ(first.Text(), u"readme.txt");
+  EXPECT_EQ(first.SubItems(1), u"txt");
+  EXPECT_EQ(first.SubItems(2), u"1234");
+  EXPECT_EQ(first.SubItems(3), u"2024/01/02 03:04:05");
+  EXPECT_EQ(first.SubItems(4), u"   a");
+  EXPECT_EQ(first.Tag(), u"      45293.12783565");
+  EXPECT_EQ(first.Index(), 1);
+  const ListItem second = view.ListItems()->Item(2);
+  EXPECT_EQ(second.Text(), u"second");
+  EXPECT_EQ(second.SubItems(4), u"");
+  EXPECT_EQ(second.Tag(), u"");
+  EXPECT_EQ(view.ListItems()->Count(), 2);
+}
+
+TEST(ListViewTest, OutOfRangeIndexesRaiseError9) {
+  ListView view;
+  const ListItem item = view.ListItems()->Add(u"a");
+  const auto items = view.ListItems();
+  EXPECT_EQ(errorNumberOf([&] { items->Item(0); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(errorNumberOf([&] { items->Item(2); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(errorNumberOf([&] { items->Item(-1); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(errorNumberOf([&] { item.SubItems(0); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(errorNumberOf([&] { item.SubItems(5); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(errorNumberOf([&] { item.setSubItems(5, u"x"); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(errorNumberOf([&] { view.ColumnHeaders()->Item(1); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(errorNumberOf([&] { view.ColumnHeaders()->Remove(1); }), error::SubscriptOutOfRange);
+}
+
+struct SortCase {
+  const char* name;
+  int16_t sortKey;
+  int32_t sortOrder;
+  const char* expected;  // names in view order
+};
+
+// Rows: name, SubItems(2) as shown (size), SubItems(1) with equal texts to show stability.
+//   c.txt  "100"  "txt"
+//   a.TXT  "9"    "TXT"
+//   b.dat  "10"   "dat"
+//   A.txt  "9"    "txt"
+const SortCase kSortCases[] = {
+    {"by_text_ascending", 0, 0, "a.TXT|A.txt|b.dat|c.txt"},
+    {"by_text_descending", 0, 1, "c.txt|b.dat|a.TXT|A.txt"},
+    {"by_size_value_ascending", 2, 0, "a.TXT|A.txt|b.dat|c.txt"},
+    {"by_size_value_descending", 2, 1, "c.txt|b.dat|a.TXT|A.txt"},
+    {"by_ext_equal_keep_order", 1, 0, "b.dat|c.txt|a.TXT|A.txt"},
+    {"by_ext_equal_keep_order_descending", 1, 1, "c.txt|a.TXT|A.txt|b.dat"},
+    {"sort_key_beyond_sub_items", 7, 0, "c.txt|a.TXT|b.dat|A.txt"},
+    {"negative_sort_key", -1, 1, "c.txt|a.TXT|b.dat|A.txt"},
+    {"other_sort_order_is_descending", 2, 5, "c.txt|b.dat|a.TXT|A.txt"},
+};
+
+class ListViewSortTest : public testing::TestWithParam<SortCase> {};
+
+TEST_P(ListViewSortTest, SortsStablyByColumnAndDirection) {
+  const SortCase& c = GetParam();
+  ListView view;
+  addRows(view, {u"c.txt", u"a.TXT", u"b.dat", u"A.txt"}, {u"100", u"9", u"10", u"9"});
+  const std::u16string exts[] = {u"txt", u"TXT", u"dat", u"txt"};
+  for (int k = 1; k <= 4; ++k) view.ListItems()->Item(k).setSubItems(1, exts[k - 1]);
+  sortBy(view, c.sortKey, c.sortOrder);
+  EXPECT_EQ(rowsOf(view), c.expected);
+  EXPECT_TRUE(view.Sorted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListViewSortTest, testing::ValuesIn(kSortCases),
+                         [](const testing::TestParamInfo<SortCase>& param) { return param.param.name; });
+
+// Random texts of several kinds, sorted by the list view and by std::stable_sort with the
+// comparison itself, in both directions, and with rows merged in while sorted.
+std::vector<std::u16string> randomTexts(std::mt19937& random, int kind, int count) {
+  static const std::u16string alphabets[] = {
+      u" 0123456789",                              // right-aligned and plain numbers
+      u"aAbB 09.",                                 // case and digit runs
+      {u'x', 0x00E9, 0x0800, 0xFFFF, 0xD800, 0x0000},  // wide units, a lone surrogate, NUL
+  };
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < count; ++i) {
+    std::u16string text = kind == 3 ? u"/a/long/shared/folder/name/" : u"";
+    const std::u16string& alphabet = alphabets[kind % 3];
+    const int length = static_cast<int>(random() % (kind == 0 ? 21 : 40));
+    for (int k = 0; k < length; ++k) text.push_back(alphabet[random() % alphabet.size()]);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(ListViewTest, SortMatchesAStableSortByTheComparison) {
+  std::mt19937 random(5);
+  for (int kind = 0; kind < 4; ++kind) {
+    for (const int32_t order : {0, 1}) {
+      const std::vector<std::u16string> texts = randomTexts(random, kind, 600);
+      ListView view;
+      std::vector<std::u16string> labels;
+      for (std::size_t i = 0; i < texts.size(); ++i) labels.push_back(decimalText(static_cast<long long>(i)));
+      addRows(view, labels, texts);
+      sortBy(view, 2, order);
+      // The same rows added to a sorted list: one half settled, the other merged in.
+      ListView merged;
+      sortBy(merged, 2, order);
+      addRows(merged, {labels.begin(), labels.begin() + 300}, {texts.begin(), texts.begin() + 300});
+      merged.ListItems()->Item(1);
+      addRows(merged, {labels.begin() + 300, labels.end()}, {texts.begin() + 300, texts.end()});
+
+      std::vector<std::size_t> expected(texts.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+      std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+        return order == 0 ? TextOrder::less(texts[a], texts[b]) : TextOrder::less(texts[b], texts[a]);
+      });
+      std::string expectedRows;
+      for (const std::size_t i : expected) {
+        if (!expectedRows.empty()) expectedRows += '|';
+        expectedRows += std::to_string(i);
+      }
+      EXPECT_EQ(rowsOf(view), expectedRows) << "kind " << kind << " order " << order;
+      EXPECT_EQ(rowsOf(merged), expectedRows) << "kind " << kind << " order " << order;
+    }
+  }
+}
+
+// Sorting compares the first bytes of each key, then the rest: a text that ends right where the
+// first part ends still goes before the longer texts it begins.
+TEST(ListViewTest, ATextOrdersBeforeLongerTextsItBegins) {
+  for (const int length : {7, 8, 15, 16, 17, 24}) {
+    const std::u16string stem = std::u16string(static_cast<std::size_t>(length), u'k');
+    ListView view;
+    addRows(view, {u"longer", u"stem", u"other", u"longest"}, {stem + u"a", stem, u"z", stem + u"ab"});
+    sortBy(view, 2, 0);
+    EXPECT_EQ(rowsOf(view), "stem|longer|longest|other") << length;
+    sortBy(view, 2, 1);
+    EXPECT_EQ(rowsOf(view), "other|longest|longer|stem") << length;
+  }
+}
+
+// Random rewrites of random rows, long texts among them, checked against plain strings.
+TEST(ListViewTest, TextsSurviveRandomRewritesAndCompaction) {
+  std::mt19937 random(3);
+  ListView view;
+  const auto items = view.ListItems();
+  std::vector<ListItem> rows;
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < 400; ++i) {
+    rows.push_back(items->Add(u"r"));
+    expected.push_back(u"");
+  }
+  for (int step = 0; step < 40000; ++step) {
+    const std::size_t row = random() % rows.size();
+    const std::size_t length = random() % 500 == 0 ? 20000 + random() % 20000 : random() % 40;
+    const std::u16string text(length, static_cast<char16_t>(u'a' + step % 26));
+    rows[row].setTag(text);
+    expected[row] = text;
+  }
+  for (std::size_t row = 0; row < rows.size(); ++row) ASSERT_EQ(rows[row].Tag(), expected[row]) << row;
+  EXPECT_LT(items->memoryBytes(), 4'000'000u);
+}
+
+// The way the control sorts sizes: 20-character right-aligned keys, sorted, then trimmed back.
+TEST(ListViewTest, RightAlignedKeysSortByValue) {
+  ListView view;
+  addRows(view, {u"a", u"b", u"c", u"d"},
+            {u"                 100", u"                   9", u"                  10",
+             u"          2147483647"});
+  sortBy(view, 2, 0);
+  EXPECT_EQ(rowsOf(view), "b|c|a|d");
+  view.setSortOrder(1);
+  view.setSorted(true);
+  EXPECT_EQ(rowsOf(view), "d|a|c|b");
+}
+
+TEST(ListViewTest, SortedTrueSortsAgainWhenAlreadyTrue) {
+  ListView view;
+  addRows(view, {u"b", u"a", u"c"});
+  sortBy(view, 0, 0);
+  EXPECT_EQ(rowsOf(view), "a|b|c");
+  // Changing texts moves nothing until Sorted is assigned again.
+  view.ListItems()->Item(1).setText(u"z");
+  EXPECT_EQ(rowsOf(view), "z|b|c");
+  view.setSorted(true);
+  EXPECT_EQ(rowsOf(view), "b|c|z");
+}
+
+TEST(ListViewTest, RowsAddedWhileSortedTakeTheirSortedPlace) {
+  ListView view;
+  view.setSortKey(2);
+  view.setSorted(true);
+  // A listing of sizes made after the list was sorted by size, as a rebuild does.
+  addRows(view, {u"big", u"small", u"mid", u"small2"}, {u"100", u"9", u"10", u"9"});
+  EXPECT_EQ(rowsOf(view), "small|small2|mid|big");
+
+  // A settled row whose text changes stays where it is.
+  view.ListItems()->Item(4).setSubItems(2, u"1000");
+  view.ListItems()->Item(1).setSubItems(2, u"8");
+  EXPECT_EQ(rowsOf(view), "small|small2|mid|big");
+
+  // Later rows merge in; an equal text goes after the rows already there.
+  addRows(view, {u"mid2", u"tiny", u"huge"}, {u"10", u"0", u"5000"});
+  EXPECT_EQ(rowsOf(view), "tiny|small|small2|mid|mid2|big|huge");
+  EXPECT_EQ(rowsOf(view, 2), "0|8|9|10|10|1000|5000");
+
+  // Cleared and listed again: still by size.
+  view.ListItems()->Clear();
+  addRows(view, {u"x", u"y", u"z"}, {u"20", u"3", u"100"});
+  EXPECT_EQ(rowsOf(view), "y|x|z");
+}
+
+TEST(ListViewTest, PendingRowsSettleBeforeIndexAndBeforeSortSettingsChange) {
+  ListView view;
+  view.setSorted(true);
+  addRows(view, {u"c", u"a"});
+  const ListItem b = view.ListItems()->Add(u"b");
+  EXPECT_EQ(b.Index(), 2);
+  // Pending rows are placed by the sort they were added under, not by the next one.
+  const ListItem a2 = view.ListItems()->Add(u"a2");
+  view.setSortOrder(1);
+  EXPECT_EQ(rowsOf(view), "a|a2|b|c");
+  EXPECT_EQ(a2.Index(), 2);
+  view.setSorted(true);
+  EXPECT_EQ(rowsOf(view), "c|b|a2|a");
+  // Turning Sorted off keeps the sorted place of rows added before it; later rows append.
+  view.ListItems()->Add(u"b2");
+  view.setSorted(false);
+  view.ListItems()->Add(u"0");
+  EXPECT_EQ(rowsOf(view), "c|b2|b|a2|a|0");
+}
+
+TEST(ListViewTest, HandlesFollowTheirRowThroughSortsAndGoStaleOnClear) {
+  ListView view;
+  addRows(view, {u"c", u"b", u"a"});
+  const ListItem c = view.ListItems()->Item(1);
+  const ListItem copy = c;
+  sortBy(view, 0, 0);
+  EXPECT_EQ(c.Index(), 3);
+  EXPECT_EQ(copy.Text(), u"c");
+  EXPECT_EQ(view.ListItems()->Item(3), c);
+  EXPECT_FALSE(view.ListItems()->Item(1) == c);
+
+  view.setSelectedItem(c);
+  EXPECT_EQ(view.SelectedItem(), c);
+  view.ListItems()->Clear();
+  EXPECT_TRUE(view.SelectedItem().isNone());
+  EXPECT_EQ(errorNumberOf([&] { c.Text(); }), error::InvalidProcedureCall);
+  EXPECT_EQ(errorNumberOf([&] { c.setSubItems(1, u"x"); }), error::InvalidProcedureCall);
+  EXPECT_EQ(errorNumberOf([&] { c.Index(); }), error::InvalidProcedureCall);
+  EXPECT_EQ(errorNumberOf([&] { view.setSelectedItem(c); }), error::InvalidProcedureCall);
+  // A new row in the same storage place is a different row.
+  const ListItem fresh = view.ListItems()->Add(u"new");
+  EXPECT_FALSE(fresh == c);
+  EXPECT_EQ(errorNumberOf([&] { ListItem().Text(); }), error::InvalidProcedureCall);
+
+  // Rows outlive the list view for hosts that hold them.
+  std::shared_ptr<ListItems> items;
+  {
+    ListView shortLived;
+    items = shortLived.ListItems();
+    items->Add(u"kept");
+  }
+  EXPECT_EQ(items->Item(1).Text(), u"kept");
+}
+
+TEST(ListViewTest, ColumnHeadersAreCountedFromOneAndTellTheView) {
+  ListView view;
+  NoticeLog log;
+  view.addObserver(&log);
+  const auto headers = view.ColumnHeaders();
+  headers->Add(u"Name", u"\u30D5\u30A1\u30A4\u30EB\u540D", 2646, ColumnAlignment::Left);
+  headers->Add(u"Ext", u"\u62E1\u5F35\u5B50", 794, ColumnAlignment::Left);
+  const auto size = headers->Add(u"Size", u"\u30B5\u30A4\u30BA", 1323, ColumnAlignment::Right);
+  EXPECT_EQ(log.take(), "columns columns columns");
+  ASSERT_EQ(headers->Count(), 3);
+  EXPECT_EQ(headers->Item(3), size);
+  EXPECT_EQ(size->Key(), u"Size");
+  EXPECT_EQ(size->Alignment(), ColumnAlignment::Right);
+  EXPECT_EQ(headers->Item(1)->widthPixelsAt96Dpi(), 100);
+  EXPECT_EQ(headers->Item(2)->widthPixelsAt96Dpi(), 30);
+  EXPECT_EQ(size->widthPixelsAt96Dpi(), 50);
+  EXPECT_EQ(headers->indexOf(*size), 3);
+
+  size->setText(u"Bytes");
+  EXPECT_EQ(log.take(), "columns");
+  headers->Remove(1);
+  EXPECT_EQ(headers->indexOf(*size), 2);
+  EXPECT_EQ(headers->Item(1)->Key(), u"Ext");
+  headers->Clear();
+  EXPECT_EQ(headers->Count(), 0);
+  EXPECT_EQ(headers->indexOf(*size), 0);
+  EXPECT_EQ(log.take(), "columns columns");
+  // A header taken out of the list tells nobody.
+  size->setWidth(10);
+  EXPECT_EQ(log.take(), "");
+}
+
+TEST(ListViewTest, ObserversAreToldEachChangeOrOneResetForABatch) {
+  ListView view;
+  NoticeLog log;
+  view.addObserver(&log);
+  addRows(view, {u"b", u"a"});
+  EXPECT_EQ(log.take(), "appended(1,1) appended(2,1)");
+  view.ListItems()->Item(2).setSubItems(1, u"x");
+  EXPECT_EQ(log.take(), "changed(2)");
+  sortBy(view, 0, 0);
+  EXPECT_EQ(log.take(), kSortNotice + " " + kSortNotice + " order " + kSortNotice);
+  view.ListItems()->Item(1).setTag(u"t");  // "a", now first
+  EXPECT_EQ(log.take(), "changed(1)");
+
+  view.beginUpdate();
+  view.beginUpdate();
+  view.ListItems()->Clear();
+  addRows(view, {u"d", u"c"}, {u"1", u"2"});
+  view.setSorted(true);
+  view.endUpdate();
+  EXPECT_EQ(log.take(), kSortNotice);
+  view.endUpdate();
+  EXPECT_EQ(log.take(), "reset");
+
+  // A batch that changes no row sends nothing.
+  view.beginUpdate();
+  view.endUpdate();
+  EXPECT_EQ(log.take(), "");
+
+  // Outside a batch a row added while sorted makes the view read everything again.
+  view.ListItems()->Add(u"a");
+  EXPECT_EQ(log.take(), "reset");
+  EXPECT_EQ(rowsOf(view), "a|c|d");
+  view.ListItems()->Clear();
+  EXPECT_EQ(log.take(), "reset");
+
+  view.removeObserver(&log);
+  view.ListItems()->Add(u"unseen");
+  EXPECT_EQ(log.take(), "");
+}
+
+TEST(ListViewTest, SettersNotifyAndReadBack) {
+  ListView view;
+  NoticeLog log;
+  view.addObserver(&log);
+  const auto font = std::make_shared<Font>(u"IPAPGothic", 9.0, 400, 128);
+  view.setBackColor(0x00FF0000);
+  view.setForeColor(0x80000012);
+  view.setBorderStyle(0);
+  view.setEnabled(false);
+  view.setMultiSelect(true);
+  view.setFont(font);
+  view.setWidth(320.5f);
+  view.setHeight(200);
+  const ListItem row = view.ListItems()->Add(u"a");
+  log.take();
+  view.setSelectedItem(row);
+  EXPECT_EQ(view.BackColor(), 0x00FF0000);
+  EXPECT_EQ(view.ForeColor(), static_cast<int32_t>(0x80000012u));
+  EXPECT_EQ(view.BorderStyle(), 0);
+  EXPECT_FALSE(view.Enabled());
+  EXPECT_TRUE(view.MultiSelect());
+  EXPECT_EQ(view.Font(), font);
+  EXPECT_EQ(view.Width(), 320.5f);
+  EXPECT_EQ(view.Height(), 200.0f);
+  EXPECT_EQ(view.SelectedItem(), row);
+  EXPECT_EQ(log.take(), "property(" + std::to_string(static_cast<int>(ListViewProperty::SelectedItem)) + ")");
+  view.setSelectedItem(ListItem());
+  EXPECT_TRUE(view.SelectedItem().isNone());
+}
+
+class KeyEvents : public ListViewEvents {
+ public:
+  void ListView1_KeyPress(int16_t& KeyAscii) override {
+    seen = KeyAscii;
+    KeyAscii = 0;
+  }
+  void ListView1_MouseDown(int16_t& Button, int16_t&, float& x, float&) override {
+    Button = 2;
+    x = 1.5f;
+  }
+  void ListView1_ColumnClick(const std::shared_ptr<ColumnHeader>& ColumnHeader) override {
+    clicked = ColumnHeader;
+  }
+  int16_t seen = 0;
+  std::shared_ptr<ColumnHeader> clicked;
+};
+
+TEST(ListViewTest, EventsReachTheHandlerWithArgumentsByReference) {
+  ListView view;
+  int16_t keyAscii = 'a';
+  view.raiseKeyPress(keyAscii);  // no handler: nothing happens
+  EXPECT_EQ(keyAscii, 'a');
+
+  KeyEvents handler;
+  view.setEventHandler(&handler);
+  view.raiseKeyPress(keyAscii);
+  EXPECT_EQ(handler.seen, 'a');
+  EXPECT_EQ(keyAscii, 0);
+  int16_t button = 1;
+  int16_t shift = 0;
+  float x = 0;
+  float y = 0;
+  view.raiseMouseDown(button, shift, x, y);
+  EXPECT_EQ(button, 2);
+  EXPECT_EQ(x, 1.5f);
+  const auto header = view.ColumnHeaders()->Add(u"Name", u"Name", 100, ColumnAlignment::Left);
+  view.raiseColumnClick(header);
+  EXPECT_EQ(handler.clicked, header);
+}
+
+// The column-click cycle run many times over: sizes rewritten to 20-character keys, sorted, and
+// written back. Storage must come back to the same size, not grow with every click.
+TEST(ListViewTest, SortAndRewriteCyclesDoNotGrowStorage) {
+  ListView view;
+  const auto items = view.ListItems();
+  const int rows = 3000;
+  for (int i = 0; i < rows; ++i) {
+    const ListItem item = items->Add(u"file" + decimalText(i) + u".txt");
+    item.setSubItems(2, decimalText((i * 7919) % 100003));
+    item.setSubItems(3, u"2024/01/02 03:04:05");
+    item.setTag(u"      45293.12783565");
+  }
+  // Compaction runs now and then, so compare the peaks of two stretches of cycles.
+  std::size_t earlyPeak = 0;
+  std::size_t latePeak = 0;
+  for (int cycle = 0; cycle < 60; ++cycle) {
+    const bool bySize = cycle % 2 == 0;
+    view.setSortKey(bySize ? 2 : 3);
+    std::vector<std::u16string> dates;
+    for (int k = 1; k <= rows; ++k) {
+      const ListItem item = items->Item(k);
+      if (bySize) {
+        const std::u16string padded = std::u16string(20, u' ') + item.SubItems(2);
+        item.setSubItems(2, padded.substr(padded.size() - 20));
+      } else {
+        dates.push_back(item.SubItems(3));
+        item.setSubItems(3, item.Tag());
+      }
+    }
+    view.setSorted(true);
+    for (int k = 1; k <= rows; ++k) {
+      const ListItem item = items->Item(k);
+      if (bySize) {
+        item.setSubItems(2, std::u16string(trimSpaces(item.SubItems(2))));
+      } else {
+        item.setSubItems(3, dates[static_cast<std::size_t>(k - 1)]);
+      }
+    }
+    std::size_t& peak = cycle < 20 ? earlyPeak : latePeak;
+    if (cycle >= 10) peak = std::max(peak, items->memoryBytes());
+  }
+  EXPECT_LE(latePeak, earlyPeak * 11 / 10);
+  EXPECT_LT(latePeak, static_cast<std::size_t>(rows) * 300);
+  // Every text survived the compactions.
+  for (int k = 1; k <= rows; ++k) {
+    const ListItem item = items->Item(k);
+    ASSERT_EQ(item.SubItems(3), u"2024/01/02 03:04:05");
+    ASSERT_EQ(item.Text().substr(0, 4), u"file");
+  }
+  EXPECT_EQ(items->Item(1).SubItems(2), u"0");
+}
+
+// Texts longer than a storage block, and texts shrinking and growing in place around them.
+TEST(ListViewTest, LongAndRewrittenTextsReadBackExactly) {
+  ListView view;
+  const auto items = view.ListItems();
+  const std::u16string longText(40000, u'\u30A2');
+  std::vector<ListItem> rows;
+  for (int i = 0; i < 50; ++i) rows.push_back(items->Add(u"row" + decimalText(i)));
+  rows[10].setSubItems(1, longText);
+  rows[11].setSubItems(1, u"after");
+  rows[12].setSubItems(1, std::u16string(16384, u'x'));
+  rows[13].setSubItems(1, std::u16string(16385, u'y'));
+  const auto filler = [](int round) {
+    return std::u16string(static_cast<std::size_t>(round * 37 % 700), static_cast<char16_t>(u'a' + round));
+  };
+  for (int round = 0; round < 20; ++round) {
+    for (std::size_t i = 20; i < 50; ++i) rows[i].setSubItems(1, filler(round));
+  }
+  EXPECT_EQ(rows[10].SubItems(1), longText);
+  EXPECT_EQ(rows[11].SubItems(1), u"after");
+  EXPECT_EQ(rows[12].SubItems(1), std::u16string(16384, u'x'));
+  EXPECT_EQ(rows[13].SubItems(1), std::u16string(16385, u'y'));
+  EXPECT_EQ(rows[49].SubItems(1), filler(19));
+  EXPECT_EQ(rows[0].Text(), u"row0");
+  rows[10].setSubItems(1, u"");
+  EXPECT_EQ(rows[10].SubItems(1), u"");
+}
+
+}  // namespace
+}  // namespace tessaview

@@ -252,11 +252,13 @@ void Tessaview::AddFileItem(std::u16string_view name, const FolderReader& folder
     item.setSubItems(1, lowerCase(extensionOf(name)));
     throw;
   }
+  const std::u16string dateText = DateTime::fromLocalTime(details.modified.tv_sec).text();
   ListItem item = ListView1.ListItems()->Add(name);
   item.setSubItems(1, lowerCase(extensionOf(name)));
   item.setSubItems(2, decimalText(details.length));
-  item.setSubItems(3, DateTime::fromLocalTime(details.modified.tv_sec).text());
-  item.setTag(rightAlignedKey(DateTime::fromText(item.SubItems(3)).serialText()));
+  item.setSubItems(3, dateText);
+  // The key comes from the date text, not from the file's time: it carries whole seconds only.
+  item.setTag(rightAlignedKey(DateTime::fromText(dateText).serialText()));
   item.setSubItems(4, FileInfo::attributeFlags(details.attributes));
 }
 

@@ -3,11 +3,11 @@
 #include "platform/folder_reader.hpp"
 
 namespace tessaview {
-FileDetails FileInfo::lookUp(const std::u16string& folderPrefix, const std::u16string& name) {
+FileDetails FileInfo::lookUp(std::u16string_view folderPrefix, std::u16string_view name) {
   return FolderReader::lookUpPath(FolderReader::pathBytesOf(folderPrefix) + FolderReader::pathBytesOf(name));
 }
 
-FileDetails FileInfo::lookUp(const std::u16string& fullPath) { return FolderReader::lookUpPath(FolderReader::pathBytesOf(fullPath)); }
+FileDetails FileInfo::lookUp(std::u16string_view fullPath) { return FolderReader::lookUpPath(FolderReader::pathBytesOf(fullPath)); }
 
 std::u16string FileInfo::attributeFlags(uint32_t attributes) {
   std::u16string flags = u"    ";

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace tessaview {
 
@@ -30,9 +31,9 @@ class FileInfo {
   // folder: a folder prefix as the listing builds it ("" for the current folder, else ending
   // in "/"); name: the file's name. Raises 53 when the file does not exist, 70, 76, 52 or the
   // errno's error otherwise.
-  static FileDetails lookUp(const std::u16string& folderPrefix, const std::u16string& name);
+  static FileDetails lookUp(std::u16string_view folderPrefix, std::u16string_view name);
   // Same, for a full path.
-  static FileDetails lookUp(const std::u16string& fullPath);
+  static FileDetails lookUp(std::u16string_view fullPath);
 
   // The four flags "rhsa": each position its letter when set, a space when clear.
   static std::u16string attributeFlags(uint32_t attributes);

@@ -101,6 +101,7 @@ void FileListBox::setPath(const std::u16string& path) {
   path_ = path;
   unsettled_ = std::move(enumeration);
   names_.clear();
+  nameSpans_.clear();
 }
 
 void FileListBox::setPattern(const std::u16string& pattern) {
@@ -111,6 +112,7 @@ void FileListBox::setPattern(const std::u16string& pattern) {
   pattern_ = pattern;
   unsettled_ = std::move(enumeration);
   names_.clear();
+  nameSpans_.clear();
 }
 
 void FileListBox::settle() const {
@@ -121,10 +123,10 @@ void FileListBox::settle() const {
     readMatching(*unsettled_, pattern_);
   }
   const std::shared_ptr<Enumeration> enumeration = std::exchange(unsettled_, nullptr);
-  // A copy of this box may share the enumeration; only the last owner may take the names.
-  const bool sole = enumeration.use_count() == 1;
   const FolderReader& folder = enumeration->folder;
-  names_.reserve(enumeration->entries.size());
+  names_.clear();
+  nameSpans_.clear();
+  nameSpans_.reserve(enumeration->entries.size());
   for (Enumeration::Entry& entry : enumeration->entries) {
     std::optional<mode_t> type = typeOfEntry(entry.type);
     if (!type) type = folder.targetType(entry.bytes);  // one statx, links and unknown types only
@@ -133,21 +135,23 @@ void FileListBox::settle() const {
     if (!type || S_ISDIR(*type)) continue;
     const std::optional<uint32_t> bits = folder.storedAttributes(entry.bytes, *type);
     if (bits && (*bits & attribute::System) != 0) continue;
-    names_.push_back(sole ? std::move(entry.name) : entry.name);
+    nameSpans_.push_back({static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(entry.name.size())});
+    names_ += entry.name;
   }
 }
 
 int32_t FileListBox::ListCount() const {
   settle();
-  return static_cast<int32_t>(names_.size());
+  return static_cast<int32_t>(nameSpans_.size());
 }
 
-const std::u16string& FileListBox::List(int32_t index) const {
+std::u16string_view FileListBox::List(int32_t index) const {
   settle();
-  if (index < 0 || static_cast<std::size_t>(index) >= names_.size()) {
+  if (index < 0 || static_cast<std::size_t>(index) >= nameSpans_.size()) {
     throw RuntimeError(error::SubscriptOutOfRange, "List(" + std::to_string(index) + ")");
   }
-  return names_[static_cast<std::size_t>(index)];
+  const auto [offset, length] = nameSpans_[static_cast<std::size_t>(index)];
+  return std::u16string_view(names_).substr(offset, length);
 }
 
 }  // namespace tessaview

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaview {
@@ -29,8 +31,9 @@ class FileListBox {
   void setPattern(const std::u16string& pattern);
 
   int32_t ListCount() const;
-  // Index from 0 to ListCount() - 1; any other index raises error 9.
-  const std::u16string& List(int32_t index) const;
+  // Index from 0 to ListCount() - 1; any other index raises error 9. The name stays valid until
+  // the next Path or Pattern.
+  std::u16string_view List(int32_t index) const;
 
  private:
   struct Enumeration;
@@ -47,7 +50,10 @@ class FileListBox {
   std::u16string path_;
   std::u16string pattern_;
   mutable std::shared_ptr<Enumeration> unsettled_;  // opened by the last Path or Pattern, not yet settled
-  mutable std::vector<std::u16string> names_;
+  // The names one after another, and where each lies: a listing of a million files keeps
+  // a few bytes per name beside its text.
+  mutable std::u16string names_;
+  mutable std::vector<std::pair<uint32_t, uint32_t>> nameSpans_;
 };
 
 }  // namespace tessaview

@@ -95,7 +95,7 @@ void RowStore::setText(const ListItem& item, int column, std::u16string_view tex
   columns_[static_cast<std::size_t>(column)].setText(row, text);
   // A changed text never moves its row. While rows are pending the view has a reset to act on
   // and positions are not known yet, so there is nothing finer to tell.
-  if (batching() || hasPending()) return;
+  if (batching() || hasPending() || observers_.empty()) return;
   const auto position = static_cast<int32_t>(positions()[row] + 1);
   notify([position](ListViewObserver& o) { o.rowChanged(position); });
 }

@@ -26,6 +26,11 @@ namespace tessaview {
 // While Sorted is true, rows added are pending: they are kept out of order_ until the next
 // positional read, which sorts them (one stable sort) and merges them into order_. Pending rows
 // are always the ids from pendingFrom_ on.
+//
+// Notices: a row appended while not sorted is rowsAppended; a row added while sorted is
+// rowsReset, since its position is not known until it settles; a text change is rowChanged,
+// except while rows are pending (the view still has that reset to act on). Inside an update
+// batch none of these is sent and the batch ends with one rowsReset if any would have been.
 class RowStore : public std::enable_shared_from_this<RowStore> {
  public:
   // Column 0 is a row's text, columns 1 to 4 its sub-items; the tag is kept as one more column.

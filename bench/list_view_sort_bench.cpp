@@ -1,0 +1,185 @@
+// The list view's text sort beside its baseline, over the same 20-character right-aligned keys:
+//   SortedTrue     ListView::setSorted(true) by a column of size keys (keys built, sorted, applied)
+//   StableSortKeys std::stable_sort of the same keys as std::u16string in a plain array
+//   StableSortArrays  the same with std::array<char16_t, 20>
+// and the memory a row costs (RowMemory: mallinfo2 delta of building the rows, then after ten
+// column-click cycles). 100k rows by default; the 1M cases are registered only when the
+// environment has TESSAVIEW_BENCH_LARGE=1.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/list_view.hpp"
+#include "platform/text.hpp"
+
+namespace tessaview {
+namespace {
+
+void rowCounts(benchmark::internal::Benchmark* bench) {
+  bench->Arg(100'000);
+  const char* large = std::getenv("TESSAVIEW_BENCH_LARGE");
+  if (large != nullptr && std::string(large) == "1") bench->Arg(1'000'000);
+}
+
+std::u16string rightAligned(const std::u16string& text) {
+  const std::u16string padded = std::u16string(20, u' ') + text;
+  return padded.substr(padded.size() - 20);
+}
+
+// Sizes spread over every order of magnitude up to 2 GiB, as a real folder's are.
+std::vector<std::u16string> sizeTexts(int rows) {
+  std::mt19937_64 random(2024);
+  std::uniform_real_distribution<double> exponent(0.0, std::log(2147483647.0));
+  std::vector<std::u16string> sizes;
+  sizes.reserve(static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    sizes.push_back(decimalText(static_cast<long long>(std::exp(exponent(random))) - 1));
+  }
+  return sizes;
+}
+
+// Names in an order unrelated to the sizes; sorting by name gives the sort by size a shuffled start.
+std::vector<std::u16string> nameTexts(int rows) {
+  std::vector<std::u16string> names;
+  names.reserve(static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    names.push_back(u"report_" + decimalText((static_cast<long long>(i) * 2654435761LL) % 1'000'003) + u".txt");
+  }
+  return names;
+}
+
+// A listing as the control makes it: name, extension, size, date text, attribute flags, date key.
+void fillRows(ListView& view, int rows, bool sizesAsKeys) {
+  const std::vector<std::u16string> names = nameTexts(rows);
+  const std::vector<std::u16string> sizes = sizeTexts(rows);
+  const auto items = view.ListItems();
+  view.beginUpdate();
+  for (int i = 0; i < rows; ++i) {
+    const auto row = static_cast<std::size_t>(i);
+    const ListItem item = items->Add(names[row]);
+    item.setSubItems(1, u"txt");
+    item.setSubItems(2, sizesAsKeys ? rightAligned(sizes[row]) : sizes[row]);
+    item.setSubItems(3, u"2024/03/15 12:34:56");
+    item.setTag(u"      45366.52425926");
+    item.setSubItems(4, u"   a");
+  }
+  view.endUpdate();
+}
+
+void BM_SortedTrue(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  ListView view;
+  fillRows(view, rows, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    view.setSortKey(0);
+    view.setSorted(true);
+    view.setSortKey(2);
+    state.ResumeTiming();
+    view.setSorted(true);
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// The keys in the order the list view starts from: sorted by name.
+std::vector<std::u16string> keysInNameOrder(int rows) {
+  ListView view;
+  fillRows(view, rows, true);
+  view.setSorted(true);
+  std::vector<std::u16string> keys;
+  for (int k = 1; k <= rows; ++k) keys.push_back(view.ListItems()->Item(k).SubItems(2));
+  return keys;
+}
+
+void BM_StableSortKeys(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::vector<std::u16string> start = keysInNameOrder(rows);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::u16string> keys = start;
+    state.ResumeTiming();
+    std::stable_sort(keys.begin(), keys.end());
+    benchmark::DoNotOptimize(keys.data());
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_StableSortArrays(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  std::vector<std::array<char16_t, 20>> start;
+  for (const std::u16string& key : keysInNameOrder(rows)) {
+    std::array<char16_t, 20> units{};
+    std::copy(key.begin(), key.end(), units.begin());
+    start.push_back(units);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::array<char16_t, 20>> keys = start;
+    state.ResumeTiming();
+    std::stable_sort(keys.begin(), keys.end());
+    benchmark::DoNotOptimize(keys.data());
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+std::size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// One column click on the size column as the control does it: keys in, sort, texts back.
+void clickSizeColumn(ListView& view) {
+  const auto items = view.ListItems();
+  const int32_t rows = items->Count();
+  view.setSortKey(2);
+  view.setSortOrder(1 - view.SortOrder());
+  view.beginUpdate();
+  for (int32_t k = 1; k <= rows; ++k) {
+    const ListItem item = items->Item(k);
+    item.setSubItems(2, rightAligned(item.SubItems(2)));
+  }
+  view.setSorted(true);
+  for (int32_t k = 1; k <= rows; ++k) {
+    const ListItem item = items->Item(k);
+    item.setSubItems(2, std::u16string(trimSpaces(item.SubItems(2))));
+  }
+  view.endUpdate();
+}
+
+void BM_RowMemory(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  double heapPerRow = 0;
+  double modelPerRow = 0;
+  double heapPerRowAfterClicks = 0;
+  for (auto _ : state) {
+    const std::size_t before = heapInUse();
+    auto view = std::make_unique<ListView>();
+    fillRows(*view, rows, false);
+    heapPerRow = static_cast<double>(heapInUse() - before) / rows;
+    modelPerRow = static_cast<double>(view->ListItems()->memoryBytes()) / rows;
+    for (int click = 0; click < 10; ++click) clickSizeColumn(*view);
+    heapPerRowAfterClicks = static_cast<double>(heapInUse() - before) / rows;
+  }
+  state.counters["heap_B_per_row"] = heapPerRow;
+  state.counters["model_B_per_row"] = modelPerRow;
+  state.counters["heap_B_per_row_after_10_clicks"] = heapPerRowAfterClicks;
+}
+
+BENCHMARK(BM_SortedTrue)->Apply(rowCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSortKeys)->Apply(rowCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSortArrays)->Apply(rowCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowMemory)->Apply(rowCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace tessaview
+
+BENCHMARK_MAIN();

@@ -7,31 +7,11 @@
 #include <string>
 
 #include "platform/automation.hpp"
+#include "platform/program_folder.hpp"
 #include "platform/runtime_error.hpp"
 #include "platform/text.hpp"
 
 namespace tessaview {
-namespace {
-
-// The folder of the running program, from the kernel's link to its executable, as exact bytes.
-std::u16string folderOfRunningProgram() {
-  std::string target(4096, '\0');
-  for (;;) {
-    const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
-    if (length < 0) throwFromErrno(errno, "/proc/self/exe");
-    if (static_cast<std::size_t>(length) < target.size()) {
-      target.resize(static_cast<std::size_t>(length));
-      break;
-    }
-    target.resize(target.size() * 2);  // the link may have been cut short
-  }
-  const auto slash = target.rfind('/');
-  if (slash == std::string::npos) return decodeFileName(target);
-  if (slash == 0) return u"/";
-  return decodeFileName(std::string_view(target).substr(0, slash));
-}
-
-}  // namespace
 
 HeadlessContainer::HeadlessContainer()
     : ambientFont_(std::make_shared<Font>()), appPath_(folderOfRunningProgram()) {}

@@ -20,6 +20,8 @@ RowStore& storeOf(const std::shared_ptr<RowStore>& store) {
 
 }  // namespace
 
+bool ListItem::isListed() const { return store_ != nullptr && store_->holds(*this); }
+
 std::u16string ListItem::Text() const { return storeOf(store_).text(*this, 0); }
 
 void ListItem::setText(std::u16string_view text) const { storeOf(store_).setText(*this, 0, text); }

@@ -17,6 +17,8 @@ class ListItem {
   ListItem() = default;
 
   bool isNone() const { return store_ == nullptr; }
+  // True while the row is in its list: false for none and for a row cleared away since.
+  bool isListed() const;
   explicit operator bool() const { return !isNone(); }
 
   // Column 1.

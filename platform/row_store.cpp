@@ -77,7 +77,7 @@ ListItem RowStore::itemAt(int32_t position) {
 // One row
 
 uint32_t RowStore::rowOf(const ListItem& item) const {
-  if (item.store_.get() != this || item.generation_ != generation_) {
+  if (!holds(item)) {
     throw RuntimeError(error::InvalidProcedureCall, "the row is no longer in the list");
   }
   assert(item.row_ < rowCount_);

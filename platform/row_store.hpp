@@ -78,12 +78,15 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   // Bytes held on the heap for the rows: texts, order and position tables.
   std::size_t memoryBytes() const;
 
+  // True when the handle refers to a row of this store that is still listed.
+  bool holds(const ListItem& item) const { return item.store_.get() == this && item.generation_ == generation_; }
+
  private:
   static constexpr uint32_t kNoRow = UINT32_MAX;
 
   ListItem makeItem(uint32_t row) { return ListItem(shared_from_this(), row, generation_); }
   // The row id of a live handle; error 5 for a stale or foreign one.
-  uint32_t rowOf(const ListItem& item) const;
+uint32_t rowOf(const ListItem& item) const;
   // The column sorted by, none when SortKey names no column.
   const TextColumn* sortColumn() const;
   bool descending() const { return sortOrder_ != 0; }

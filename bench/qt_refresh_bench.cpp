@@ -1,0 +1,75 @@
+// The control's refresh of one folder of 100k files, twice in one run:
+//   headless  the control on a site without a window
+//   widget    the control on the form's site with the list view widget drawing it: the refresh,
+//             the widget's model reset, its layout of the rows and one paint of what is in view
+// The aim is a widget refresh within 1.2x of the headless one (see the ratio counter).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+#include <string>
+
+#include "bench/generated_folder.hpp"
+#include "control/tessaview.hpp"
+#include "platform/headless_container.hpp"
+#include "platform/qt/control_site.hpp"
+#include "platform/qt/list_view_widget.hpp"
+#include "platform/qt/qt_font.hpp"
+#include "platform/qt/run_time_error_report.hpp"
+#include "platform/text.hpp"
+
+namespace tessaview {
+namespace {
+
+constexpr int kFiles = 100'000;
+double headlessSecondsPerRefresh = 0;
+
+void BM_HeadlessRefresh(benchmark::State& state) {
+  const std::string folder = bench::generatedFolder(kFiles);
+  HeadlessContainer site;
+  Tessaview control(site);
+  control.UserControl_InitProperties();
+  control.setPath(decodeFileName(folder));
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) control.Refresh();
+  headlessSecondsPerRefresh =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
+  state.counters["rows"] = control.ListItems()->Count();
+}
+
+void BM_WidgetRefresh(benchmark::State& state) {
+  const std::string folder = bench::generatedFolder(kFiles);
+  RunTimeErrorReport errors;
+  ControlSite site(errors, std::make_shared<Font>());
+  site.createTessaview(nullptr);
+  site.resize(385, 281);
+  site.show();
+  Tessaview& control = site.control();
+  control.setPath(decodeFileName(folder));
+  ListViewWidget& widget = site.listViewWidget();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    control.Refresh();
+    widget.viewport()->repaint();  // lays out the rows, then paints those in view
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
+  state.counters["rows"] = widget.model()->rowCount();
+  if (headlessSecondsPerRefresh > 0) state.counters["ratio_to_headless"] = seconds / headlessSecondsPerRefresh;
+}
+
+BENCHMARK(BM_HeadlessRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetRefresh)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessaview
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  tessaview::registerFontSubstitutions();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

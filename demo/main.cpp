@@ -1,0 +1,110 @@
+// tessaview-demo [--form FILE] [--screenshot FILE.png]
+//
+// Opens Form1. With --screenshot, or where there is no display, the window is rendered offscreen
+// once it has started, written as a PNG whose path is printed, and the program ends.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "demo/form1.hpp"
+#include "demo/form1_document.hpp"
+#include "platform/form_file.hpp"
+#include "platform/qt/qt_font.hpp"
+#include "platform/qt/run_time_error_report.hpp"
+#include "platform/runtime_error.hpp"
+#include "platform/text.hpp"
+
+namespace {
+
+constexpr const char* kUsage = "usage: tessaview-demo [--form FILE] [--screenshot FILE.png]\n";
+
+struct Options {
+  std::optional<std::string> formFile;    // bytes, as given
+  std::optional<std::string> screenshot;  // bytes, as given
+};
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const bool takesValue = argument == "--form" || argument == "--screenshot";
+    if (!takesValue || i + 1 >= argc) return std::nullopt;
+    (argument == "--form" ? options.formFile : options.screenshot) = argv[++i];
+  }
+  return options;
+}
+
+bool hasDisplay() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// Without a display, or for a screenshot, the window is drawn offscreen (unless told otherwise).
+void choosePlatform(const Options& options) {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+  if (options.screenshot || !hasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int writeScreenshot(QWidget& window, const QString& path) {
+  QCoreApplication::processEvents();  // the show, the sizing and the first layout
+  if (!window.grab().save(path, "PNG")) {
+    std::fprintf(stderr, "tessaview-demo: cannot write %s\n", QFile::encodeName(path).constData());
+    return 1;
+  }
+  std::printf("%s\n", QFile::encodeName(QDir(path).absolutePath()).constData());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = parseOptions(argc, argv);
+  if (!options) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  choosePlatform(*options);
+  const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tessaview-demo"));
+  tessaview::registerFontSubstitutions();
+
+  tessaview::FormFile form;
+  try {
+    if (options->formFile) {
+      tessaview::FormFile::read(tessaview::decodeFileName(*options->formFile), form);
+    } else {
+      tessaview::FormFile::parse(tessaview::demo::kForm1Document, form);
+    }
+  } catch (const tessaview::RuntimeError& error) {
+    std::fprintf(stderr, "tessaview-demo: Run-time error %d: %s\n", error.number(), error.what());
+    return 1;
+  }
+
+  tessaview::RunTimeErrorReport errors;
+  std::optional<tessaview::demo::Form1> form1;
+  try {
+    form1.emplace(form, errors);
+  } catch (const tessaview::RuntimeError& error) {
+    std::fprintf(stderr, "tessaview-demo: Run-time error %d: %s\n", error.number(), error.what());
+    return 1;
+  }
+  form1->start();
+
+  if (options->screenshot || offscreen) {
+    const QString path = options->screenshot ? QFile::decodeName(options->screenshot->c_str())
+                                             : QDir::temp().filePath(QStringLiteral("tessaview-demo.png"));
+    return writeScreenshot(form1->window(), path);
+  }
+  return QApplication::exec();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <cstdint>
+#include <optional>
+
+namespace tessaview {
+
+// The colour an OLE colour value stands for. 0x80000000 + n is system colour n, taken from the
+// palette's role for it (5, the window background, is Base; 8, the window text, is Text); any
+// other value is 0x00BBGGRR (its high byte ignored). A system colour number the platform does not
+// define gives nothing, so the caller keeps its own colour.
+std::optional<QColor> colourFromOle(int32_t oleColour, const QPalette& palette);
+
+}  // namespace tessaview

@@ -1,0 +1,190 @@
+// The directory list box over a real folder tree:
+//
+//   folder/
+//     Beta/
+//     alpha/
+//       inner/
+//     link-to-alpha -> alpha
+//     <0xFF>bytes/      a name that is not UTF-8
+//     file.txt          a file: never shown
+#include "platform/qt/directory_list_box.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "platform/runtime_error.hpp"
+#include "platform/text.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace tessaview {
+namespace {
+
+// A double-click as the platform delivers it: press, release, double-click press, release.
+void doubleClick(QTreeWidget& box, QTreeWidgetItem* entry) {
+  const QPoint centre = box.visualItemRect(entry).center();
+  QTest::mouseClick(box.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  QTest::mouseDClick(box.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  QTest::mouseRelease(box.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+class DirectoryListBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.addFolder("Beta");
+    folder_.addFolder("alpha");
+    folder_.addFolder("alpha/inner");
+    folder_.addLink("link-to-alpha", "alpha");
+    folder_.addFolder("\xff" "bytes");
+    folder_.addFile("file.txt");
+    box_.resize(200, 300);
+    box_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box_));
+    box_.setPath(root());
+  }
+
+  std::u16string root() const { return decodeFileName(folder_.path()); }
+
+  // The entries as shown, each as its text, "|" between them, from the top.
+  std::string entries() const {
+    std::string texts;
+    for (QTreeWidgetItemIterator it(const_cast<DirectoryListBox*>(&box_)); *it; ++it) {
+      texts += (texts.empty() ? "" : "|") + toDisplayUtf8((*it)->text(0).toStdU16String());
+    }
+    return texts;
+  }
+
+  // The names of the entries beneath the current folder.
+  std::string subfolders() const {
+    std::string names;
+    QTreeWidgetItem* current = box_.currentFolderEntry();
+    for (int i = 0; i < current->childCount(); ++i) {
+      names += (i > 0 ? "|" : "") + toDisplayUtf8(current->child(i)->text(0).toStdU16String());
+    }
+    return names;
+  }
+
+  QTreeWidgetItem* subfolderEntry(const QString& name) const {
+    QTreeWidgetItem* current = box_.currentFolderEntry();
+    for (int i = 0; i < current->childCount(); ++i) {
+      if (current->child(i)->text(0) == name) return current->child(i);
+    }
+    return nullptr;
+  }
+
+  test::TempFolder folder_;
+  DirectoryListBox box_;
+};
+
+TEST_F(DirectoryListBoxTest, ShowsThePathFromTheRootDownAndTheSubfoldersBeneath) {
+  std::string chain = "/";
+  for (const std::u16string& name : {root()}) {
+    std::u16string_view rest = name;
+    while (!rest.empty()) {
+      rest.remove_prefix(1);
+      const auto slash = rest.find(u'/');
+      chain += "|" + toDisplayUtf8(rest.substr(0, slash));
+      rest = slash == std::u16string_view::npos ? std::u16string_view() : rest.substr(slash);
+    }
+  }
+  EXPECT_EQ(entries(), chain + "|alpha|Beta|link-to-alpha|\xef\xbf\xbd" "bytes");
+  EXPECT_EQ(box_.currentItem(), box_.currentFolderEntry());
+  EXPECT_EQ(DirectoryListBox::folderOf(*box_.currentFolderEntry()), root());
+  EXPECT_FALSE(box_.currentFolderEntry()->icon(0).isNull());
+}
+
+TEST_F(DirectoryListBoxTest, ADoubleClickEntersTheFolderAndChangeSeesTheNewPath) {
+  std::vector<std::u16string> pathsSeen;
+  QObject::connect(&box_, &DirectoryListBox::Change, [&] { pathsSeen.push_back(box_.Path()); });
+  QTreeWidgetItem* alpha = subfolderEntry(QStringLiteral("alpha"));
+  ASSERT_NE(alpha, nullptr);
+  doubleClick(box_, alpha);
+  ASSERT_EQ(pathsSeen.size(), 1u);
+  EXPECT_EQ(pathsSeen[0], root() + u"/alpha");
+  EXPECT_EQ(box_.Path(), root() + u"/alpha");
+  EXPECT_EQ(subfolders(), "inner");
+
+  // The entry of a folder above goes back up.
+  QTreeWidgetItem* parent = box_.currentFolderEntry()->parent();
+  doubleClick(box_, parent);
+  EXPECT_EQ(box_.Path(), root());
+  EXPECT_EQ(pathsSeen.size(), 2u);
+}
+
+TEST_F(DirectoryListBoxTest, ArrowKeysMoveAndEnterEntersTheFolder) {
+  QSignalSpy changes(&box_, &DirectoryListBox::Change);
+  box_.setFocus();
+  QTest::keyClick(&box_, Qt::Key_Down);
+  QTest::keyClick(&box_, Qt::Key_Down);
+  EXPECT_EQ(box_.currentItem()->text(0), QStringLiteral("Beta"));
+  EXPECT_EQ(changes.count(), 0);  // moving is not changing folder
+  QTest::keyClick(&box_, Qt::Key_Return);
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(box_.Path(), root() + u"/Beta");
+  EXPECT_EQ(subfolders(), "");
+}
+
+TEST_F(DirectoryListBoxTest, SetPathResolvesNamesAndRefusesWhatIsNoFolder) {
+  QSignalSpy changes(&box_, &DirectoryListBox::Change);
+  box_.setPath(u"alpha/./inner/..");
+  EXPECT_EQ(box_.Path(), root() + u"/alpha");
+  box_.setPath(u"..");
+  EXPECT_EQ(box_.Path(), root());
+  EXPECT_EQ(changes.count(), 2);
+
+  box_.setPath(root() + u"/");  // the same folder: no change
+  EXPECT_EQ(changes.count(), 2);
+
+  const std::u16string notFolders[] = {u"file.txt", u"missing", root() + u"/alpha/missing"};
+  for (const std::u16string& path : notFolders) {
+    try {
+      box_.setPath(path);
+      ADD_FAILURE() << toDisplayUtf8(path) << " was taken";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number(), error::PathNotFound) << toDisplayUtf8(path);
+    }
+  }
+  EXPECT_EQ(box_.Path(), root());
+  EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(DirectoryListBoxTest, AFolderLinkAndANameThatIsNotUtf8AreEnteredWithTheirExactNames) {
+  QTreeWidgetItem* link = subfolderEntry(QStringLiteral("link-to-alpha"));
+  ASSERT_NE(link, nullptr);
+  doubleClick(box_, link);
+  EXPECT_EQ(box_.Path(), root() + u"/link-to-alpha");
+  EXPECT_EQ(subfolders(), "inner");
+
+  box_.setPath(root());
+  QTreeWidgetItem* bytes = box_.currentFolderEntry()->child(3);
+  doubleClick(box_, bytes);
+  EXPECT_EQ(encodeFileName(box_.Path()), folder_.path() + "/\xff" "bytes");
+}
+
+TEST_F(DirectoryListBoxTest, AFolderThatCannotBeReadShowsNothingBeneathAndRaisesNoError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "every folder can be read by root; run as an unprivileged user";
+  folder_.addFolder("locked");
+  folder_.addFolder("locked/hidden");
+  ASSERT_EQ(::chmod(folder_.pathOf("locked").c_str(), 0311), 0);  // searchable, not readable
+  box_.setPath(root());  // lists it like any other
+  QTreeWidgetItem* locked = subfolderEntry(QStringLiteral("locked"));
+  ASSERT_NE(locked, nullptr);
+  doubleClick(box_, locked);
+  EXPECT_EQ(box_.Path(), root() + u"/locked");
+  EXPECT_EQ(subfolders(), "");
+}
+
+TEST(DirectoryListBox, StartsOnTheCurrentWorkingFolder) {
+  char working[4096];
+  ASSERT_NE(::getcwd(working, sizeof working), nullptr);
+  const DirectoryListBox box;
+  EXPECT_EQ(box.Path(), decodeFileName(working));
+}
+
+}  // namespace
+}  // namespace tessaview

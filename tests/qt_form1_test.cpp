@@ -1,0 +1,236 @@
+// Form1 as the program runs it: the built-in form file, start-up, Dir1 and Tessaview1, and the
+// screenshot of the real program.
+//
+//   folder/
+//     a.txt   b.EXE   c.dat
+//     empty/          nothing in it matches
+#include "demo/form1.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "control/tessaview.hpp"
+#include "demo/form1_document.hpp"
+#include "platform/qt/control_site.hpp"
+#include "platform/qt/directory_list_box.hpp"
+#include "platform/qt/list_view_widget.hpp"
+#include "platform/qt/run_time_error_report.hpp"
+#include "platform/text.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace tessaview::demo {
+namespace {
+
+std::string folderOfThisProgram() {
+  char target[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target);
+  const std::string path(target, static_cast<std::size_t>(length > 0 ? length : 0));
+  return path.substr(0, path.rfind('/'));
+}
+
+bool endsWithIgnoringCase(const std::string& name, const std::string& suffix) {
+  if (name.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                    [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+// The files of a folder that "*.exe;*.txt" matches, found without the control.
+std::set<std::string> matchingFiles(const std::string& folder) {
+  std::set<std::string> names;
+  DIR* listing = ::opendir(folder.c_str());
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    struct stat status {};
+    if (::stat((folder + "/" + name).c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
+    if (endsWithIgnoringCase(name, ".exe") || endsWithIgnoringCase(name, ".txt")) names.insert(name);
+  }
+  ::closedir(listing);
+  return names;
+}
+
+class Form1Test : public ::testing::Test {
+ protected:
+  void SetUp() override { FormFile::parse(kForm1Document, form_); }
+
+  Form1& started() {
+    form1_.emplace(form_, errors_);
+    form1_->start();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form1_->window()));
+    return *form1_;
+  }
+
+  ControlSite& site() const { return form1_->window().controlSite(u"Tessaview1"); }
+  Tessaview& control() const { return site().control(); }
+  ListViewWidget& list() const { return site().listViewWidget(); }
+
+  std::string rows() const {
+    std::string names;
+    for (int32_t k = 1; k <= control().ListItems()->Count(); ++k) {
+      names += (k > 1 ? "|" : "") + toDisplayUtf8(control().ListItems()->Item(k).Text());
+    }
+    return names;
+  }
+
+  FormFile form_;
+  RunTimeErrorReport errors_;
+  std::optional<Form1> form1_;
+};
+
+TEST_F(Form1Test, StartUpListsExactlyTheProgramFoldersMatchingFilesThoughTheFormNamesNeither) {
+  // The saved set holds neither Path nor Pattern.
+  const FormControl* saved = form_.findControl(u"Tessaview1");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_FALSE(saved->properties.contains(u"Path"));
+  EXPECT_FALSE(saved->properties.contains(u"Pattern"));
+
+  const std::string programFolder = folderOfThisProgram();
+  const std::string probe = programFolder + "/qt-form1-probe-" + std::to_string(::getpid());
+  struct Probes {
+    std::string base;
+    ~Probes() {
+      for (const char* suffix : {".txt", ".EXE", ".dat"}) ::unlink((base + suffix).c_str());
+      ::rmdir((base + "-folder.txt").c_str());
+    }
+  } probes{probe};
+  for (const char* suffix : {".txt", ".EXE", ".dat"}) {
+    const int fd = ::creat((probe + suffix).c_str(), 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  ASSERT_EQ(::mkdir((probe + "-folder.txt").c_str(), 0755), 0);
+
+  started();
+  std::set<std::string> listed;
+  for (int32_t k = 1; k <= control().ListItems()->Count(); ++k) {
+    listed.insert(toDisplayUtf8(control().ListItems()->Item(k).Text()));
+  }
+  EXPECT_EQ(listed, matchingFiles(programFolder));
+  EXPECT_TRUE(listed.count(probe.substr(programFolder.size() + 1) + ".txt"));
+  EXPECT_TRUE(listed.count(probe.substr(programFolder.size() + 1) + ".EXE"));
+
+  Dispatch& tessaview1 = form1_->Tessaview1();
+  EXPECT_EQ(tessaview1.get(u"Path").toText(), decodeFileName(programFolder));
+  EXPECT_EQ(tessaview1.get(u"Pattern").toText(), u"*.exe;*.txt");
+  EXPECT_TRUE(tessaview1.get(u"MultiSelect").toBoolean());
+  EXPECT_EQ(list().selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(Form1Test, ChangingDir1sFolderListsItAndAnEmptyFolderGivesAnEmptyList) {
+  test::TempFolder folder;
+  folder.addFile("a.txt");
+  folder.addFile("b.EXE");
+  folder.addFile("c.dat");
+  folder.addFolder("empty");
+  started();
+
+  form1_->Dir1().setPath(decodeFileName(folder.path()));
+  EXPECT_EQ(rows(), "b.EXE|a.txt");
+  EXPECT_EQ(control().Path(), form1_->Dir1().Path());
+
+  DirectoryListBox& dir1 = form1_->Dir1();
+  QTreeWidgetItem* empty = dir1.currentFolderEntry()->child(0);
+  ASSERT_EQ(empty->text(0), QStringLiteral("empty"));
+  // A double-click as the platform delivers it: press, release, double-click press, release.
+  const QPoint centre = dir1.visualItemRect(empty).center();
+  QTest::mouseClick(dir1.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  QTest::mouseDClick(dir1.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  QTest::mouseRelease(dir1.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  EXPECT_EQ(rows(), "");
+  EXPECT_EQ(control().Path(), decodeFileName(folder.path() + "/empty"));
+}
+
+TEST_F(Form1Test, SeveralRowsCanBeSelected) {
+  test::TempFolder folder;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) folder.addFile(name);
+  started();
+  form1_->Dir1().setPath(decodeFileName(folder.path()));
+  const auto centre = [&](int row) { return list().visualRect(list().model()->index(row, 0)).center(); };
+  QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
+  QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));
+  EXPECT_EQ(list().selectionModel()->selectedRows().size(), 2);
+}
+
+TEST_F(Form1Test, TheWindowHasItsDesignLayoutAndResizingMovesNothing) {
+  started();
+  FormHost& window = form1_->window();
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Form1"));
+  // 15 twips a pixel: the client area 8385 x 5355 at 1620, 3285.
+  EXPECT_EQ(window.geometry(), QRect(108, 219, 559, 357));
+  const QRect dir1(8, 24, 145, 272);
+  const QRect tessaview1(160, 24, 385, 281);
+  EXPECT_EQ(form1_->Dir1().geometry(), dir1);
+  EXPECT_EQ(site().geometry(), tessaview1);
+  EXPECT_EQ(list().geometry(), QRect(0, 0, 385, 281));
+  window.resize(300, 200);
+  EXPECT_EQ(form1_->Dir1().geometry(), dir1);
+  EXPECT_EQ(site().geometry(), tessaview1);
+}
+
+TEST_F(Form1Test, TheListIsDrawnInTheSavedJapaneseFaceAtNinePoints) {
+  started();
+  EXPECT_EQ(list().font().family(), QStringLiteral(u"ＭＳ Ｐゴシック"));
+  EXPECT_EQ(list().font().pointSizeF(), 9.0);
+  const QFontInfo drawn(list().font());
+  EXPECT_EQ(drawn.family(), QStringLiteral("IPAPGothic"));
+  const QFontMetrics metrics(list().font());
+  for (int column = 0; column < 5; ++column) {
+    const QString caption = list().model()->headerData(column, Qt::Horizontal).toString();
+    for (const QChar character : caption) {
+      EXPECT_TRUE(metrics.inFont(character)) << caption.toStdString() << " has a character the face lacks";
+    }
+  }
+}
+
+// Dark pixels inside a rectangle: where text was drawn on a light header.
+int inkIn(const QImage& image, const QRect& area) {
+  int ink = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (QColor(image.pixel(x, y)).lightness() < 100) ++ink;
+    }
+  }
+  return ink;
+}
+
+TEST_F(Form1Test, TheProgramWritesAScreenshotShowingTheFiveCaptions) {
+  test::TempFolder output;
+  const QString shot = QString::fromStdString(output.pathOf("form1.png"));
+  QProcess program;
+  program.setProcessChannelMode(QProcess::SeparateChannels);
+  program.start(QStringLiteral(TESSAVIEW_DEMO_PROGRAM), {QStringLiteral("--screenshot"), shot});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed(), shot);
+
+  const QImage image(shot);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(559, 357));
+
+  // Where the captions are, in the same window made here.
+  started();
+  QHeaderView* header = list().header();
+  for (int section = 0; section < 5; ++section) {
+    const QRect inHeader(header->sectionViewportPosition(section) + 2, 2, header->sectionSize(section) - 4,
+                         header->height() - 4);
+    const QRect inWindow(header->viewport()->mapTo(&form1_->window(), inHeader.topLeft()), inHeader.size());
+    EXPECT_GT(inkIn(image, inWindow), 10) << "caption " << section << " is not drawn";
+  }
+}
+
+}  // namespace
+}  // namespace tessaview::demo

@@ -11,11 +11,13 @@
 #include "platform/property_bag.hpp"
 #include "platform/runtime_error.hpp"
 #include "platform/text.hpp"
+#include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
 namespace {
 
+using test::errorNumberOf;
 using test::TempFolder;
 
 std::string utf8(std::u16string_view text) { return toDisplayUtf8(text); }
@@ -31,15 +33,6 @@ class SurfaceTest : public testing::Test {
   SurfaceTest() : control_(site_) {
     site_.setAppPath(u"/app/folder");
     site_.site(control_);
-  }
-
-  int errorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const RuntimeError& failure) {
-      return failure.number();
-    }
-    return 0;
   }
 
   std::string names() const {
@@ -103,7 +96,7 @@ TEST_F(SurfaceTest, EveryPathOrPatternAssignmentRebuildsAndNotifies) {
 
 TEST_F(SurfaceTest, FailingRebuildKeepsTheTextAndSendsNoNotice) {
   const std::u16string missing = decodeFileName(folder_.pathOf("missing"));
-  EXPECT_EQ(errorOf([&] { control_.setPath(missing); }), error::PathNotFound);
+  EXPECT_EQ(errorNumberOf([&] { control_.setPath(missing); }), error::PathNotFound);
   EXPECT_EQ(control_.Path(), missing);
   EXPECT_TRUE(site_.propertyChanges().empty());
 }
@@ -117,8 +110,8 @@ TEST_F(SurfaceTest, FileNameAndItemAssignmentsFailByMode) {
   const Case cases[] = {{false, 382, 383}, {true, 393, 382}};
   for (const Case& c : cases) {
     site_.setUserMode(c.userMode);
-    EXPECT_EQ(errorOf([&] { control_.setFileName(u"x"); }), c.fileNameError);
-    EXPECT_EQ(errorOf([&] { control_.setItem(control_.ListItems()); }), c.itemError);
+    EXPECT_EQ(errorNumberOf([&] { control_.setFileName(u"x"); }), c.fileNameError);
+    EXPECT_EQ(errorNumberOf([&] { control_.setItem(control_.ListItems()); }), c.itemError);
     EXPECT_EQ(control_.FileName(), u"");
     EXPECT_EQ(control_.Item(), nullptr);
   }
@@ -127,7 +120,7 @@ TEST_F(SurfaceTest, FileNameAndItemAssignmentsFailByMode) {
 
 TEST_F(SurfaceTest, RejectedNoticeRaisesAfterTheValueIsApplied) {
   site_.rejectNotices();
-  EXPECT_EQ(errorOf([&] { control_.setBackColor(0x123456); }), error::InvalidProcedureCall);
+  EXPECT_EQ(errorNumberOf([&] { control_.setBackColor(0x123456); }), error::InvalidProcedureCall);
   EXPECT_EQ(control_.BackColor(), 0x123456);
 }
 
@@ -170,7 +163,7 @@ TEST_F(SurfaceTest, WrongTypeStopsReadingAtThatEntry) {
   bag.setEntry(u"BackColor", Variant(int32_t{7}));
   bag.setEntry(u"Enabled", Variant(Font::create(u"Serif", 9, 400, 0)));
   bag.setEntry(u"MultiSelect", Variant(true));
-  EXPECT_EQ(errorOf([&] { site_.load(bag); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { site_.load(bag); }), error::TypeMismatch);
   EXPECT_EQ(control_.BackColor(), 7);       // before the bad entry: applied
   EXPECT_FALSE(control_.MultiSelect());     // after it: untouched
   EXPECT_EQ(control_.Pattern(), u"");       // fields keep their empty start
@@ -265,14 +258,14 @@ TEST_F(SurfaceTest, LateBoundCallsReachTheSameCode) {
   EXPECT_EQ(control_.Invoke(-512, InvokeKind::Get, {}).toFont(), control_.Font());
   EXPECT_EQ(joined(site_.propertyChanges()), "MultiSelect,Pattern,Path");
 
-  EXPECT_EQ(errorOf([&] { control_.Invoke(99, InvokeKind::Get, {}); }), error::ObjectDoesNotSupportMember);
-  EXPECT_EQ(errorOf([&] { control_.Invoke(info.memberId(u"ListItems"), InvokeKind::Let,
+  EXPECT_EQ(errorNumberOf([&] { control_.Invoke(99, InvokeKind::Get, {}); }), error::ObjectDoesNotSupportMember);
+  EXPECT_EQ(errorNumberOf([&] { control_.Invoke(info.memberId(u"ListItems"), InvokeKind::Let,
                                           std::vector<Variant>{Variant(true)}); }),
             error::ObjectDoesNotSupportMember);
-  EXPECT_EQ(errorOf([&] { control_.call(u"Refresh", std::vector<Variant>{Variant(true)}); }),
+  EXPECT_EQ(errorNumberOf([&] { control_.call(u"Refresh", std::vector<Variant>{Variant(true)}); }),
             error::InvalidProcedureCall);
-  EXPECT_EQ(errorOf([&] { control_.let(u"FileName", Variant(u"x")); }), 393);
-  EXPECT_EQ(errorOf([&] { control_.let(u"BackColor", Variant(control_.ListItems())); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { control_.let(u"FileName", Variant(u"x")); }), 393);
+  EXPECT_EQ(errorNumberOf([&] { control_.let(u"BackColor", Variant(control_.ListItems())); }), error::TypeMismatch);
 }
 
 }  // namespace

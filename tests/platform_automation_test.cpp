@@ -11,18 +11,12 @@
 #include "platform/headless_container.hpp"
 #include "platform/runtime_error.hpp"
 #include "platform/text.hpp"
+#include "tests/support/error_number.hpp"
 
 namespace tessaview {
 namespace {
 
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using test::errorNumberOf;
 
 // "G", "L", "S", "M" for the get, let, set and method bits, in that order.
 std::string kindsOf(unsigned kinds) {
@@ -149,11 +143,11 @@ TEST(AutomationTest, LooksUpNamesIgnoringCaseAndRefusesWhatItDoesNotHave) {
   EXPECT_EQ(info.member(-512).name, u"Font");
   EXPECT_EQ(info.eventId(u"mouseup"), 8);
   EXPECT_EQ(info.event(3).name, u"KeyDown");
-  EXPECT_EQ(errorOf([&] { info.memberId(u"Caption"); }), error::ObjectDoesNotSupportMember);
-  EXPECT_EQ(errorOf([&] { info.memberId(u"Fon"); }), error::ObjectDoesNotSupportMember);
-  EXPECT_EQ(errorOf([&] { info.eventId(u"ColumnClick"); }), error::ObjectDoesNotSupportMember);
-  EXPECT_EQ(errorOf([&] { info.member(4); }), error::ObjectDoesNotSupportMember);  // Font is -512
-  EXPECT_EQ(errorOf([&] { info.event(0); }), error::ObjectDoesNotSupportMember);
+  EXPECT_EQ(errorNumberOf([&] { info.memberId(u"Caption"); }), error::ObjectDoesNotSupportMember);
+  EXPECT_EQ(errorNumberOf([&] { info.memberId(u"Fon"); }), error::ObjectDoesNotSupportMember);
+  EXPECT_EQ(errorNumberOf([&] { info.eventId(u"ColumnClick"); }), error::ObjectDoesNotSupportMember);
+  EXPECT_EQ(errorNumberOf([&] { info.member(4); }), error::ObjectDoesNotSupportMember);  // Font is -512
+  EXPECT_EQ(errorNumberOf([&] { info.event(0); }), error::ObjectDoesNotSupportMember);
 }
 
 TEST(AutomationTest, CallsByNameReachTheMembersDirectCalls) {
@@ -169,7 +163,7 @@ TEST(AutomationTest, CallsByNameReachTheMembersDirectCalls) {
   EXPECT_EQ(late.get(u"Font").toFont(), font);
   EXPECT_EQ(late.call(u"GetExtension", std::vector<Variant>{Variant(u"a.b.TXT")}).toText(), u"TXT");
   EXPECT_EQ(site.propertyChanges(), (std::vector<std::u16string>{u"Font", u"Selected"}));
-  EXPECT_EQ(errorOf([&] { late.get(u"NoSuchMember"); }), error::ObjectDoesNotSupportMember);
+  EXPECT_EQ(errorNumberOf([&] { late.get(u"NoSuchMember"); }), error::ObjectDoesNotSupportMember);
 }
 
 }  // namespace

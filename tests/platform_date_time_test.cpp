@@ -7,24 +7,16 @@
 
 #include "platform/runtime_error.hpp"
 #include "platform/text.hpp"
+#include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
 namespace {
 
+using test::errorNumberOf;
 using test::ScopedTimeZone;
 
 std::string utf8(const std::u16string& text) { return toDisplayUtf8(text); }
-
-template <typename Call>
-int errorNumberOf(Call call) {
-  try {
-    call();
-  } catch (const RuntimeError& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 struct SerialCase {
   DateTime date;

@@ -15,27 +15,19 @@
 #include "platform/folder_reader.hpp"
 #include "platform/runtime_error.hpp"
 #include "platform/text.hpp"
+#include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
 namespace {
 
+using test::errorNumberOf;
 using test::TempFolder;
 
 std::u16string prefixOf(const TempFolder& folder) { return decodeFileName(folder.path() + "/"); }
 
 std::string flagsOf(const TempFolder& folder, const std::string& name) {
   return toDisplayUtf8(FileInfo::attributeFlags(FileInfo::lookUp(prefixOf(folder), decodeFileName(name)).attributes));
-}
-
-template <typename Call>
-int errorNumberOf(Call call) {
-  try {
-    call();
-  } catch (const RuntimeError& failure) {
-    return failure.number();
-  }
-  return 0;
 }
 
 TEST(FileInfoTest, AttributeFlagsPutEachLetterInItsPlace) {

@@ -18,11 +18,13 @@
 #include "platform/file_info.hpp"
 #include "platform/runtime_error.hpp"
 #include "platform/text.hpp"
+#include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
 namespace {
 
+using test::errorNumberOf;
 using test::TempFolder;
 
 std::u16string pathOf(const TempFolder& folder) { return decodeFileName(folder.path()); }
@@ -35,16 +37,6 @@ std::string listing(const FileListBox& box) {
   std::string joined;
   for (const std::string& name : names) joined += (joined.empty() ? "" : "|") + name;
   return joined;
-}
-
-template <typename Call>
-int errorNumberOf(Call call) {
-  try {
-    call();
-  } catch (const RuntimeError& failure) {
-    return failure.number();
-  }
-  return 0;
 }
 
 // folder/

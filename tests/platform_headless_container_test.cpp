@@ -11,9 +11,12 @@
 #include "platform/headless_container.hpp"
 #include "platform/runtime_error.hpp"
 #include "platform/text.hpp"
+#include "tests/support/error_number.hpp"
 
 namespace tessaview {
 namespace {
+
+using test::errorNumberOf;
 
 const TypeInfo& eventTable() {
   static const TypeInfo info(
@@ -25,15 +28,6 @@ const TypeInfo& eventTable() {
         {{u"Button", u"Integer"}, {u"Shift", u"Integer"}, {u"x", u"Single"}, {u"y", u"Single"}},
         u""}});
   return info;
-}
-
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& failure) {
-    return failure.number();
-  }
-  return 0;
 }
 
 TEST(HeadlessContainerTest, DeliversEventsToHandlersConnectedByIdOrName) {
@@ -69,10 +63,10 @@ TEST(HeadlessContainerTest, DeliversEventsToHandlersConnectedByIdOrName) {
 
 TEST(HeadlessContainerTest, AnEventNameItCannotResolveRaises438) {
   HeadlessContainer site;
-  EXPECT_EQ(errorOf([&] { site.connect(u"Click", [](auto) {}); }),
+  EXPECT_EQ(errorNumberOf([&] { site.connect(u"Click", [](auto) {}); }),
             error::ObjectDoesNotSupportMember);
   site.setEventTable(eventTable());
-  EXPECT_EQ(errorOf([&] { site.connect(u"ColumnClick", [](auto) {}); }),
+  EXPECT_EQ(errorNumberOf([&] { site.connect(u"ColumnClick", [](auto) {}); }),
             error::ObjectDoesNotSupportMember);
 }
 
@@ -85,9 +79,9 @@ TEST(HeadlessContainerTest, KeepsNoticesInOrderUntilToldToRejectThem) {
 
   site.clearPropertyChanges();
   site.rejectNotices();
-  EXPECT_EQ(errorOf([&] { site.PropertyChanged(u"Font"); }), error::InvalidProcedureCall);
+  EXPECT_EQ(errorNumberOf([&] { site.PropertyChanged(u"Font"); }), error::InvalidProcedureCall);
   site.rejectNotices(error::PermissionDenied);
-  EXPECT_EQ(errorOf([&] { site.PropertyChanged(u"Font"); }), error::PermissionDenied);
+  EXPECT_EQ(errorNumberOf([&] { site.PropertyChanged(u"Font"); }), error::PermissionDenied);
   site.acceptNotices();
   site.PropertyChanged(u"Selected");
   EXPECT_EQ(site.propertyChanges(), (std::vector<std::u16string>{u"Selected"}));

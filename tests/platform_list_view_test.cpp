@@ -11,9 +11,12 @@
 #include "platform/runtime_error.hpp"
 #include "platform/text.hpp"
 #include "platform/text_order.hpp"
+#include "tests/support/error_number.hpp"
 
 namespace tessaview {
 namespace {
+
+using test::errorNumberOf;
 
 // Column `column` (0 the text, k SubItems(k)) of every row in view order, as "a|b|c".
 std::string rowsOf(const ListView& view, int column = 0) {
@@ -40,16 +43,6 @@ void sortBy(ListView& view, int16_t sortKey, int32_t sortOrder) {
   view.setSortKey(sortKey);
   view.setSortOrder(sortOrder);
   view.setSorted(true);
-}
-
-template <typename Call>
-int errorNumberOf(Call&& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
 }
 
 // Writes every notice down, as "appended(3,1) changed(2) reset order property(Sort)".

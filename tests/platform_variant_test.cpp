@@ -12,9 +12,12 @@
 #include "platform/runtime_error.hpp"
 #include "platform/text.hpp"
 #include "platform/variant.hpp"
+#include "tests/support/error_number.hpp"
 
 namespace tessaview {
 namespace {
+
+using test::errorNumberOf;
 
 // What a conversion gave, as one comparable text: the value, or "error N".
 template <typename Result>
@@ -171,15 +174,6 @@ TEST(VariantTest, ToText) {
              [](const Variant& v) { return outcome<std::u16string>([&] { return v.toText(); }); });
 }
 
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& failure) {
-    return failure.number();
-  }
-  return 0;
-}
-
 TEST(VariantTest, ObjectConversionsTakeTheRightObjectOrNone) {
   ListView listView;
   const ListItem row = listView.ListItems()->Add(u"a.txt");
@@ -195,15 +189,15 @@ TEST(VariantTest, ObjectConversionsTakeTheRightObjectOrNone) {
   const Variant wrongOnes[] = {Variant(), Variant(int32_t{1}), Variant(u"Serif"), Variant(row),
                                Variant(listView.ColumnHeaders())};
   for (const Variant& wrong : wrongOnes) {
-    EXPECT_EQ(errorOf([&] { wrong.toFont(); }), error::TypeMismatch);
+    EXPECT_EQ(errorNumberOf([&] { wrong.toFont(); }), error::TypeMismatch);
   }
-  EXPECT_EQ(errorOf([&] { Variant(row).toListItems(); }), error::TypeMismatch);
-  EXPECT_EQ(errorOf([&] { Variant(font).toListItems(); }), error::TypeMismatch);
-  EXPECT_EQ(errorOf([&] { Variant(int16_t{0}).toListItems(); }), error::TypeMismatch);
-  EXPECT_EQ(errorOf([&] { Variant(listView.ListItems()).toListItem(); }), error::TypeMismatch);
-  EXPECT_EQ(errorOf([&] { Variant(u"").toListItem(); }), error::TypeMismatch);
-  EXPECT_EQ(errorOf([&] { Variant(font).toObject(); }), error::TypeMismatch);
-  EXPECT_EQ(errorOf([&] { Variant(true).toObject(); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { Variant(row).toListItems(); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { Variant(font).toListItems(); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { Variant(int16_t{0}).toListItems(); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { Variant(listView.ListItems()).toListItem(); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { Variant(u"").toListItem(); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { Variant(font).toObject(); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { Variant(true).toObject(); }), error::TypeMismatch);
 }
 
 TEST(VariantTest, EveryFormOfNothingIsNone) {

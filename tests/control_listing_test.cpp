@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -146,12 +147,12 @@ TEST_F(ListingTest, PathWithOrWithoutTrailingSlashAndEmptyPath) {
   folder_.addFile("x.txt", 5);
   list(folder_.path() + "/", "*.txt");
   EXPECT_EQ(column(2), "5");
-  const std::string previous = ::get_current_dir_name();
-  ASSERT_EQ(::chdir(folder_.path().c_str()), 0);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
   list("", "*.txt");
   EXPECT_EQ(column(0), "x.txt");
   EXPECT_EQ(column(2), "5");
-  ASSERT_EQ(::chdir(previous.c_str()), 0);
+  std::filesystem::current_path(previous);
 }
 
 TEST_F(ListingTest, BadPathsRaiseAndLeaveTheListAsItWas) {

@@ -1,4 +1,4 @@
-// The file services over folders of 10k and 100k empty files, beside the floor that any listing
+// The file services over generated folders of 10k and 100k files, beside the floor that any listing
 // pays: readdir and one fstatat per entry. Each case reports the time per file.
 //
 //   FileListBoxAndLookUp  setPath + setPattern("*.*") + ListCount + FileInfo::lookUp(prefix, name)
@@ -17,30 +17,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/generated_folder.hpp"
 #include "platform/file_info.hpp"
 #include "platform/file_list_box.hpp"
 #include "platform/folder_reader.hpp"
 #include "platform/text.hpp"
 
 namespace {
-
-// Made once and kept: under $TESSAVIEW_BENCH_DIR, else beside the build (never a RAM disk).
-std::string emptyFilesFolder(int count) {
-  const char* base = std::getenv("TESSAVIEW_BENCH_DIR");
-  const std::string folder =
-      std::string(base && *base ? base : TESSAVIEW_BENCH_FOLDERS) + "/empty-" + std::to_string(count);
-  const std::string marker = folder + "/.complete";
-  if (std::filesystem::exists(marker)) return folder;
-  std::filesystem::create_directories(folder);
-  for (int i = 0; i < count; ++i) {
-    const std::string path = folder + "/file" + std::to_string(i) + ".dat";
-    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create " + path);
-    ::close(fd);
-  }
-  std::ofstream(marker).put('\n');
-  return folder;
-}
 
 void perFile(benchmark::State& state, int64_t files) {
   state.SetItemsProcessed(state.iterations() * files);
@@ -50,7 +33,7 @@ void perFile(benchmark::State& state, int64_t files) {
 }
 
 void FileListBoxAndLookUp(benchmark::State& state) {
-  const std::u16string path = tessaview::decodeFileName(emptyFilesFolder(static_cast<int>(state.range(0))));
+  const std::u16string path = tessaview::decodeFileName(tessaview::bench::generatedFolder(static_cast<int>(state.range(0))));
   const std::u16string prefix = path + u"/";
   int64_t files = 0;
   for (auto _ : state) {
@@ -66,7 +49,7 @@ void FileListBoxAndLookUp(benchmark::State& state) {
 }
 
 void FileListBoxOnly(benchmark::State& state) {
-  const std::u16string path = tessaview::decodeFileName(emptyFilesFolder(static_cast<int>(state.range(0))));
+  const std::u16string path = tessaview::decodeFileName(tessaview::bench::generatedFolder(static_cast<int>(state.range(0))));
   int64_t files = 0;
   for (auto _ : state) {
     tessaview::FileListBox box;
@@ -79,7 +62,7 @@ void FileListBoxOnly(benchmark::State& state) {
 }
 
 void FolderReaderLookUp(benchmark::State& state) {
-  const std::u16string path = tessaview::decodeFileName(emptyFilesFolder(static_cast<int>(state.range(0))));
+  const std::u16string path = tessaview::decodeFileName(tessaview::bench::generatedFolder(static_cast<int>(state.range(0))));
   int64_t files = 0;
   for (auto _ : state) {
     tessaview::FileListBox box;
@@ -95,7 +78,7 @@ void FolderReaderLookUp(benchmark::State& state) {
 }
 
 void Floor(benchmark::State& state) {
-  const std::string path = emptyFilesFolder(static_cast<int>(state.range(0)));
+  const std::string path = tessaview::bench::generatedFolder(static_cast<int>(state.range(0)));
   int64_t files = 0;
   for (auto _ : state) {
     DIR* folder = ::opendir(path.c_str());
@@ -125,4 +108,3 @@ BENCHMARK(Floor)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

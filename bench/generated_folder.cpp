@@ -15,7 +15,7 @@ namespace {
 
 std::string baseFolder() {
   const char* configured = std::getenv("TESSAVIEW_BENCH_DIR");
-  return configured && *configured ? configured : (std::filesystem::current_path() / "bench-folders").string();
+  return configured && *configured ? configured : TESSAVIEW_BENCH_FOLDERS;
 }
 
 void makeFile(const std::string& path, int index) {
@@ -49,11 +49,5 @@ std::string generatedFolder(int count) {
   return folder;
 }
 
-bool filterGiven(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--benchmark_filter", 0) == 0) return true;
-  }
-  return false;
-}
 
 }  // namespace tessaview::bench

@@ -5,11 +5,8 @@
 namespace tessaview::bench {
 
 // A folder of `count` files made once and kept for later runs, on the disk the project sits on
-// (under $TESSAVIEW_BENCH_DIR, or bench-folders/ in the working folder). Names mix ".txt",
+// (under $TESSAVIEW_BENCH_DIR, or bench-folders/ in the build folder, never a RAM disk). Names mix ".txt",
 // ".exe" and ".dat"; sizes and modification times vary from file to file.
 std::string generatedFolder(int count);
-
-// True when the command line picks benchmarks itself; the 1M cases run only then.
-bool filterGiven(int argc, char** argv);
 
 }  // namespace tessaview::bench

@@ -3,8 +3,8 @@
 //   StableSortKeys std::stable_sort of the same keys as std::u16string in a plain array
 //   StableSortArrays  the same with std::array<char16_t, 20>
 // and the memory a row costs (RowMemory: mallinfo2 delta of building the rows, then after ten
-// column-click cycles). 100k rows by default; the 1M cases are registered only when the
-// environment has TESSAVIEW_BENCH_LARGE=1.
+// column-click cycles). 100k rows by default; the 1M cases run when a --benchmark_filter picks
+// them (for example --benchmark_filter=/1000000).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -25,9 +25,7 @@ namespace tessaview {
 namespace {
 
 void rowCounts(benchmark::internal::Benchmark* bench) {
-  bench->Arg(100'000);
-  const char* large = std::getenv("TESSAVIEW_BENCH_LARGE");
-  if (large != nullptr && std::string(large) == "1") bench->Arg(1'000'000);
+  bench->Arg(100'000)->Arg(1'000'000);
 }
 
 std::u16string rightAligned(const std::u16string& text) {
@@ -182,4 +180,3 @@ BENCHMARK(BM_RowMemory)->Apply(rowCounts)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 }  // namespace tessaview
 
-BENCHMARK_MAIN();

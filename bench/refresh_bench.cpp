@@ -105,7 +105,7 @@ void BM_MemoryPerRow(benchmark::State& state) {
   state.counters["bytes_per_row"] = bytesPerRow;
 }
 
-void registerAll() {
+const bool registered = [] {
   for (int size : folderSizes()) {
     benchmark::RegisterBenchmark("Floor/readdir_fstatat", BM_Floor)->Arg(size)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Refresh/all", BM_RefreshAll)->Arg(size)->Unit(benchmark::kMillisecond);
@@ -123,19 +123,8 @@ void registerAll() {
     }
     benchmark::RegisterBenchmark("Memory/per_row", BM_MemoryPerRow)->Arg(size)->Iterations(1);
   }
-}
+  return true;
+}();
 
 }  // namespace
 }  // namespace tessaview
-
-int main(int argc, char** argv) {
-  tessaview::registerAll();
-  std::vector<char*> arguments(argv, argv + argc);
-  static char skipLargeCases[] = "--benchmark_filter=-/1000000";
-  if (!tessaview::bench::filterGiven(argc, argv)) arguments.push_back(skipLargeCases);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -1,6 +1,7 @@
 #include "control/tessaview.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -28,12 +29,14 @@ constexpr int kDateColumn = 4;
 const int32_t kWindowBackground = static_cast<int32_t>(0x80000005u);
 const int32_t kWindowText = static_cast<int32_t>(0x80000008u);
 
-// The text right-aligned in a field of kKeyWidth characters: 20 spaces in front, the last 20 kept.
-std::u16string rightAlignedKey(std::u16string_view text) {
-  std::u16string key(kKeyWidth, u' ');
+// The text right-aligned in a field of kKeyWidth characters: 20 spaces in front, the last 20
+// kept. Written into the caller's field, since a click makes one for every row.
+using KeyField = std::array<char16_t, kKeyWidth>;
+std::u16string_view rightAlignedKey(std::u16string_view text, KeyField& field) {
+  field.fill(u' ');
   const std::size_t kept = std::min(text.size(), kKeyWidth);
-  text.substr(text.size() - kept).copy(key.data() + (kKeyWidth - kept), kept);
-  return key;
+  text.substr(text.size() - kept).copy(field.data() + (kKeyWidth - kept), kept);
+  return std::u16string_view(field.data(), field.size());
 }
 
 // Greater by UTF-16 code units, a longer text greater than its own prefix. Names in one folder
@@ -258,7 +261,8 @@ void Tessaview::AddFileItem(std::u16string_view name, const FolderReader& folder
   item.setSubItems(2, decimalText(details.length));
   item.setSubItems(3, dateText);
   // The key comes from the date text, not from the file's time: it carries whole seconds only.
-  item.setTag(rightAlignedKey(DateTime::fromText(dateText).serialText()));
+  KeyField dateKey;
+  item.setTag(rightAlignedKey(DateTime::fromText(dateText).serialText(), dateKey));
   item.setSubItems(4, FileInfo::attributeFlags(details.attributes));
 }
 
@@ -294,9 +298,10 @@ void Tessaview::ListView1_ColumnClick(const std::shared_ptr<ColumnHeader>& Colum
   int32_t rowCount = items->Count();
   std::vector<std::pair<ListItem, std::u16string>> dateTexts;
   if (column == kSizeColumn) {
+    KeyField sizeKey;
     for (int32_t k = 1; k <= rowCount; ++k) {
       const ListItem row = items->Item(k);
-      row.setSubItems(2, rightAlignedKey(row.SubItems(2)));
+      row.setSubItems(2, rightAlignedKey(row.SubItems(2), sizeKey));
     }
   } else if (column == kDateColumn) {
     dateTexts.reserve(static_cast<std::size_t>(rowCount));

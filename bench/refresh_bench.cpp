@@ -90,15 +90,21 @@ void BM_StableSortBaseline(benchmark::State& state) {
   }
 }
 
+// Bytes in use from the allocator: small blocks and the large ones it maps on their own.
+std::size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 void BM_MemoryPerRow(benchmark::State& state) {
   const std::string folder = bench::generatedFolder(static_cast<int>(state.range(0)));
   double bytesPerRow = 0;
   for (auto _ : state) {
     malloc_trim(0);
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = heapInUse();
     {
       Listing listing(folder, u"*.*");
-      const std::size_t after = mallinfo2().uordblks;
+      const std::size_t after = heapInUse();
       bytesPerRow = static_cast<double>(after - before) / listing.control.ListItems()->Count();
     }
   }

@@ -126,6 +126,10 @@ void FileListBox::settle() const {
   const FolderReader& folder = enumeration->folder;
   names_.clear();
   nameSpans_.clear();
+  // Sized once: a grown buffer would keep up to as much again unused, for every name.
+  std::size_t totalLength = 0;
+  for (const Enumeration::Entry& entry : enumeration->entries) totalLength += entry.name.size();
+  names_.reserve(totalLength);
   nameSpans_.reserve(enumeration->entries.size());
   for (Enumeration::Entry& entry : enumeration->entries) {
     std::optional<mode_t> type = typeOfEntry(entry.type);

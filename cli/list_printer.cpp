@@ -17,36 +17,48 @@ std::string hexEscape(unsigned value) {
 }
 
 bool isEscapedByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isControl(char16_t unit) { return unit < 0x20 || unit == 0x7F; }
 
-// Escapes a field; escapeControls adds every control character to the three named escapes.
-std::string escapeField(std::u16string_view text, bool escapeControls) {
-  std::string out;
-  std::size_t plainStart = 0;
-  auto flushPlain = [&](std::size_t end) {
-    if (end > plainStart) out += toDisplayUtf8(text.substr(plainStart, end - plainStart));
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
+// Appends a field to out, escaped; escapeControls adds every control character to the three
+// named escapes. Runs of other characters go through as UTF-8, plain ASCII unit by unit (most
+// fields are nothing else).
+void appendEscaped(std::string& out, std::u16string_view text, bool escapeControls) {
+  std::size_t i = 0;
+  while (i < text.size()) {
     const char16_t unit = text[i];
-    std::string escape;
     if (unit == u'\t') {
-      escape = "\\t";
+      out += "\\t";
     } else if (unit == u'\n') {
-      escape = "\\n";
+      out += "\\n";
     } else if (unit == u'\\') {
-      escape = "\\\\";
+      out += "\\\\";
     } else if (isEscapedByte(unit)) {
-      escape = hexEscape(unit - 0xDC00u);
+      out += hexEscape(unit - 0xDC00u);
     } else if (escapeControls && isControl(unit)) {
-      escape = hexEscape(unit);
+      out += hexEscape(unit);
+    } else if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
     } else {
+      // The run ends before an escaped byte, but not before the low half of a surrogate pair,
+      // which may lie in the same range (U+10080 is U+D800 U+DC80).
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] >= 0x80 &&
+             (!isEscapedByte(text[end]) || isHighSurrogate(text[end - 1]))) {
+        ++end;
+      }
+      out += toDisplayUtf8(text.substr(i, end - i));
+      i = end;
       continue;
     }
-    flushPlain(i);
-    out += escape;
-    plainStart = i + 1;
+    ++i;
   }
-  flushPlain(text.size());
+}
+
+std::string escapeField(std::u16string_view text, bool escapeControls) {
+  std::string out;
+  out.reserve(text.size());
+  appendEscaped(out, text, escapeControls);
   return out;
 }
 
@@ -97,9 +109,12 @@ void ListPrinter::printTsv(std::FILE* out) const {
     line.clear();
     for (int column = 0; column < kColumnCount; ++column) {
       if (column > 0) line += '\t';
-      line += tsvField(cellText(row, column));
+      appendEscaped(line, cellText(row, column), false);
     }
-    if (options_.withTag) line += '\t' + tsvField(row.Tag());
+    if (options_.withTag) {
+      line += '\t';
+      appendEscaped(line, row.Tag(), false);
+    }
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), out);
   }

@@ -153,6 +153,13 @@ std::string encodeFileName(std::u16string_view text) {
 }
 
 std::string toDisplayUtf8(std::u16string_view text) {
+  std::string ascii(text.size(), '\0');
+  char16_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    seen |= text[i];
+    ascii[i] = static_cast<char>(text[i]);
+  }
+  if (seen < 0x80) return ascii;
   std::string out;
   out.reserve(text.size());
   forEachCodePoint(

@@ -41,12 +41,27 @@ std::u16string_view rightAlignedKey(std::u16string_view text, KeyField& field) {
 
 // Greater by UTF-16 code units, a longer text greater than its own prefix. Names in one folder
 // often share long prefixes, so equal runs are skipped four code units at a time.
-bool greaterByCodeUnits(std::u16string_view a, std::u16string_view b) {
+bool greaterByCodeUnits(std::u16string_view a, std::u16string_view b, std::size_t from) {
   const std::size_t common = std::min(a.size(), b.size());
-  std::size_t i = 0;
+  std::size_t i = from;
   while (i + 4 <= common && std::memcmp(a.data() + i, b.data() + i, 4 * sizeof(char16_t)) == 0) i += 4;
   while (i < common && a[i] == b[i]) ++i;
   return i < common ? a[i] > b[i] : a.size() > b.size();
+}
+
+// Orders names greatest first. The units that every name begins with decide nothing, so each
+// comparison starts after them.
+void sortGreatestFirst(std::vector<std::u16string_view>& names) {
+  if (names.empty()) return;
+  std::size_t shared = names.front().size();
+  for (const std::u16string_view name : names) {
+    const std::size_t limit = std::min(shared, name.size());
+    shared = static_cast<std::size_t>(std::mismatch(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(limit),
+                                                    names.front().begin()).first - name.begin());
+  }
+  std::sort(names.begin(), names.end(), [shared](std::u16string_view a, std::u16string_view b) {
+    return greaterByCodeUnits(a, b, shared);
+  });
 }
 
 // Groups the row changes of one operation into a single notice for whatever draws the list,
@@ -210,7 +225,7 @@ void Tessaview::LoadFileList() {
   std::vector<std::u16string_view> names;
   names.reserve(static_cast<std::size_t>(count));
   for (int32_t j = 0; j < count; ++j) names.push_back(File1.List(j));
-  std::sort(names.begin(), names.end(), greaterByCodeUnits);
+  sortGreatestFirst(names);
 
   // Every row is looked up relative to the folder opened once ("" is the current folder).
   // Opened before the list is cleared, so that a folder gone by now leaves the list as it was.
@@ -255,14 +270,15 @@ void Tessaview::AddFileItem(std::u16string_view name, const FolderReader& folder
     item.setSubItems(1, lowerCase(extensionOf(name)));
     throw;
   }
-  const std::u16string dateText = DateTime::fromLocalTime(details.modified.tv_sec).text();
+  const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
   ListItem item = ListView1.ListItems()->Add(name);
   item.setSubItems(1, lowerCase(extensionOf(name)));
   item.setSubItems(2, decimalText(details.length));
-  item.setSubItems(3, dateText);
-  // The key comes from the date text, not from the file's time: it carries whole seconds only.
+  item.setSubItems(3, modified.text());
+  // The key is that of the date as its text shows it, to the whole second; the text reads back
+  // to exactly these fields, so they are used as they are.
   KeyField dateKey;
-  item.setTag(rightAlignedKey(DateTime::fromText(dateText).serialText(), dateKey));
+  item.setTag(rightAlignedKey(modified.serialText(), dateKey));
   item.setSubItems(4, FileInfo::attributeFlags(details.attributes));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/runtime_error.hpp"
+#include "platform/text.hpp"
 
 namespace tessaview {
 namespace {
@@ -106,9 +107,8 @@ std::u16string DateTime::serialText() const {
   // is the time of day on both sides of the base date. 86399 s gives 99998843, so rounding
   // never carries into the whole days.
   const int64_t fraction = (static_cast<int64_t>(secondsOfDay()) * 100'000'000 + kSecondsPerDay / 2) / kSecondsPerDay;
-  std::u16string out = days < 0 ? u"-" : u"";
-  const std::string whole = std::to_string(std::llabs(days));
-  out.append(whole.begin(), whole.end());
+  std::u16string out = decimalText(days < 0 ? -days : days);
+  if (days < 0) out.insert(out.begin(), u'-');
   out.push_back(u'.');
   int64_t rest = fraction;
   char16_t decimals[8];

@@ -92,7 +92,11 @@ const DosAttributes& FolderReader::stored() const {
   return *stored_;
 }
 
-FileDetails FolderReader::lookUp(std::u16string_view name) const { return lookUpBytes(pathBytesOf(name)); }
+FileDetails FolderReader::lookUp(std::u16string_view name) const {
+  encodeFileNameInto(name, nameBytes_);
+  if (nameBytes_.find('\0') != std::string::npos) throw RuntimeError(error::BadFileNameOrNumber, "NUL in a name");
+  return lookUpBytes(nameBytes_);
+}
 
 FileDetails FolderReader::lookUpBytes(const std::string& nameBytes) const {
   struct statx info {};

@@ -60,6 +60,7 @@ class FolderReader {
   std::string folderBytes_;
   FolderHandle folder_;
   mutable std::optional<DosAttributes> stored_;  // asked of the file system on first need
+  mutable std::string nameBytes_;  // the bytes of the name being looked up, buffer reused
   mutable std::size_t recordsAsked_ = 0;
   mutable bool recordsSeen_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/text.hpp"
 
 #include <clocale>
+#include <iterator>
 #include <cwctype>
 #include <locale.h>
 
@@ -128,15 +129,20 @@ std::u16string decodeFileName(std::string_view bytes) {
 }
 
 std::string encodeFileName(std::u16string_view text) {
-  std::string ascii(text.size(), '\0');
+  std::string out;
+  encodeFileNameInto(text, out);
+  return out;
+}
+
+void encodeFileNameInto(std::u16string_view text, std::string& out) {
+  out.resize(text.size());
   char16_t seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     seen |= text[i];
-    ascii[i] = static_cast<char>(text[i]);
+    out[i] = static_cast<char>(text[i]);
   }
-  if (seen < 0x80) return ascii;
-  std::string out;
-  out.reserve(text.size());
+  if (seen < 0x80) return;
+  out.clear();
   bool hasEscapes = false;
   forEachCodePoint(
       text, [&](char32_t codePoint) { appendUtf8(out, codePoint); },
@@ -149,7 +155,6 @@ std::string encodeFileName(std::u16string_view text) {
   if (hasEscapes && decodeFileName(out) != text) {
     throw RuntimeError(error::BadFileNameOrNumber, "escaped bytes form valid UTF-8");
   }
-  return out;
 }
 
 std::string toDisplayUtf8(std::u16string_view text) {
@@ -199,8 +204,17 @@ bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
 }
 
 std::u16string decimalText(long long value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
+  char16_t digits[21];  // "-" and the 19 digits of the largest magnitude
+  char16_t* first = std::end(digits);
+  // Negated one digit at a time, so that the smallest value has no positive counterpart to overflow.
+  long long rest = value;
+  do {
+    const long long digit = rest % 10;
+    *--first = static_cast<char16_t>(u'0' + (digit < 0 ? -digit : digit));
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *--first = u'-';
+  return std::u16string(first, std::end(digits));
 }
 
 }  // namespace tessaview

@@ -14,6 +14,8 @@ std::u16string decodeFileName(std::string_view bytes);
 // outside U+DC80..U+DCFF, and for a text that decodeFileName would not give back (for example
 // U+DCC3 U+DCA9, whose bytes form the valid UTF-8 of U+00E9).
 std::string encodeFileName(std::u16string_view text);
+// The same into out, whose buffer is reused: for look-ups made once per row.
+void encodeFileNameInto(std::u16string_view text, std::string& out);
 
 // UTF-8 for showing a text on a terminal or in a message: lone surrogates become U+FFFD.
 std::string toDisplayUtf8(std::u16string_view text);

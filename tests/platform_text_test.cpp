@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/runtime_error.hpp"
@@ -72,6 +73,13 @@ TEST(TextTest, LowerCaseAndTrim) {
   EXPECT_EQ(trimSpaces(u"    "), u"");
   EXPECT_TRUE(equalsIgnoringCase(u"Font", u"font"));
   EXPECT_FALSE(equalsIgnoringCase(u"Font", u"fonts"));
+}
+
+TEST(TextTest, DecimalText) {
+  EXPECT_EQ(decimalText(0), u"0");
+  EXPECT_EQ(decimalText(3221225472LL), u"3221225472");
+  EXPECT_EQ(decimalText(-42), u"-42");
+  EXPECT_EQ(decimalText(INT64_MIN), u"-9223372036854775808");
 }
 
 TEST(TextTest, ErrnoMapsToTheTable) {

@@ -32,14 +32,23 @@ void perFile(benchmark::State& state, int64_t files) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+std::u16string folderOf(const benchmark::State& state) {
+  return tessaview::decodeFileName(tessaview::bench::generatedFolder(static_cast<int>(state.range(0))));
+}
+
+// The listing every case starts with: Path, then Pattern.
+void list(tessaview::FileListBox& box, const std::u16string& path) {
+  box.setPath(path);
+  box.setPattern(u"*.*");
+}
+
 void FileListBoxAndLookUp(benchmark::State& state) {
-  const std::u16string path = tessaview::decodeFileName(tessaview::bench::generatedFolder(static_cast<int>(state.range(0))));
+  const std::u16string path = folderOf(state);
   const std::u16string prefix = path + u"/";
   int64_t files = 0;
   for (auto _ : state) {
     tessaview::FileListBox box;
-    box.setPath(path);
-    box.setPattern(u"*.*");
+    list(box, path);
     files = box.ListCount();
     int64_t bytes = 0;
     for (int32_t i = 0; i < box.ListCount(); ++i) bytes += tessaview::FileInfo::lookUp(prefix, box.List(i)).length;
@@ -49,12 +58,11 @@ void FileListBoxAndLookUp(benchmark::State& state) {
 }
 
 void FileListBoxOnly(benchmark::State& state) {
-  const std::u16string path = tessaview::decodeFileName(tessaview::bench::generatedFolder(static_cast<int>(state.range(0))));
+  const std::u16string path = folderOf(state);
   int64_t files = 0;
   for (auto _ : state) {
     tessaview::FileListBox box;
-    box.setPath(path);
-    box.setPattern(u"*.*");
+    list(box, path);
     files = box.ListCount();
     benchmark::DoNotOptimize(files);
   }
@@ -62,12 +70,11 @@ void FileListBoxOnly(benchmark::State& state) {
 }
 
 void FolderReaderLookUp(benchmark::State& state) {
-  const std::u16string path = tessaview::decodeFileName(tessaview::bench::generatedFolder(static_cast<int>(state.range(0))));
+  const std::u16string path = folderOf(state);
   int64_t files = 0;
   for (auto _ : state) {
     tessaview::FileListBox box;
-    box.setPath(path);
-    box.setPattern(u"*.*");
+    list(box, path);
     files = box.ListCount();
     const tessaview::FolderReader folder(path);
     int64_t bytes = 0;

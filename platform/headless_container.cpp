@@ -1,9 +1,6 @@
 #include "platform/headless_container.hpp"
 
-#include <unistd.h>
-
 #include <cassert>
-#include <cerrno>
 #include <string>
 
 #include "platform/automation.hpp"

@@ -18,10 +18,10 @@
 #include <string>
 
 #include "bench/generated_folder.hpp"
-#include "platform/file_info.hpp"
-#include "platform/file_list_box.hpp"
-#include "platform/folder_reader.hpp"
-#include "platform/text.hpp"
+#include "tessaview/files/file_info.hpp"
+#include "tessaview/files/file_list_box.hpp"
+#include "tessaview/files/internal/folder_reader.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace {
 

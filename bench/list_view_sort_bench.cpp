@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/list_view.hpp"
-#include "platform/text.hpp"
+#include "tessaview/listview/list_view.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "bench/generated_folder.hpp"
-#include "control/tessaview.hpp"
-#include "platform/headless_container.hpp"
-#include "platform/qt/control_site.hpp"
-#include "platform/qt/list_view_widget.hpp"
-#include "platform/qt/qt_font.hpp"
-#include "platform/qt/run_time_error_report.hpp"
-#include "platform/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/automation/headless_container.hpp"
+#include "tessaview/qt/control_site.hpp"
+#include "tessaview/qt/list_view_widget.hpp"
+#include "tessaview/qt/qt_font.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench/generated_folder.hpp"
-#include "control/tessaview.hpp"
-#include "platform/headless_container.hpp"
-#include "platform/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/automation/headless_container.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {

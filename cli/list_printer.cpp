@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/text.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {

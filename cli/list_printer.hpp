@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/list_view.hpp"
+#include "tessaview/listview/list_view.hpp"
 
 namespace tessaview {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "cli/list_printer.hpp"
-#include "control/tessaview.hpp"
-#include "platform/form_file.hpp"
-#include "platform/headless_container.hpp"
-#include "platform/property_bag.hpp"
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/automation/form_file.hpp"
+#include "tessaview/automation/headless_container.hpp"
+#include "tessaview/automation/property_bag.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {

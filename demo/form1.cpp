@@ -1,9 +1,9 @@
 #include "demo/form1.hpp"
 
-#include "control/tessaview.hpp"
-#include "platform/automation.hpp"
-#include "platform/qt/directory_list_box.hpp"
-#include "platform/variant.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/automation/automation.hpp"
+#include "tessaview/qt/directory_list_box.hpp"
+#include "tessaview/automation/variant.hpp"
 
 namespace tessaview::demo {
 namespace {

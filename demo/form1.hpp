@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/form_file.hpp"
-#include "platform/qt/form_host.hpp"
+#include "tessaview/automation/form_file.hpp"
+#include "tessaview/qt/form_host.hpp"
 
 namespace tessaview {
 class DirectoryListBox;

@@ -14,11 +14,11 @@
 
 #include "demo/form1.hpp"
 #include "demo/form1_document.hpp"
-#include "platform/form_file.hpp"
-#include "platform/qt/qt_font.hpp"
-#include "platform/qt/run_time_error_report.hpp"
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/automation/form_file.hpp"
+#include "tessaview/qt/qt_font.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace {
 

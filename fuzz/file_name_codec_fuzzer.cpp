@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/form_file.hpp"
-#include "platform/runtime_error.hpp"
+#include "tessaview/automation/form_file.hpp"
+#include "tessaview/base/runtime_error.hpp"
 
 namespace {
 

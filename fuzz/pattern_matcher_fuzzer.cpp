@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pattern_matcher.hpp"
-#include "platform/text.hpp"
+#include "tessaview/files/internal/pattern_matcher.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/list_printer.hpp"
-#include "platform/text.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "control/tessaview.hpp"
-#include "platform/headless_container.hpp"
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/automation/headless_container.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "control/tessaview.hpp"
-#include "platform/headless_container.hpp"
-#include "platform/property_bag.hpp"
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/automation/headless_container.hpp"
+#include "tessaview/automation/property_bag.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 

@@ -1,12 +1,12 @@
-#include "platform/date_time.hpp"
+#include "tessaview/files/date_time.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 

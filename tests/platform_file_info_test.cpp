@@ -1,4 +1,4 @@
-#include "platform/file_info.hpp"
+#include "tessaview/files/file_info.hpp"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/folder_reader.hpp"
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/files/internal/folder_reader.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/file_list_box.hpp"
+#include "tessaview/files/file_list_box.hpp"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_info.hpp"
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/files/file_info.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 

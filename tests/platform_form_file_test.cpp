@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/form_file.hpp"
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/automation/form_file.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation.hpp"
-#include "platform/headless_container.hpp"
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/automation/automation.hpp"
+#include "tessaview/automation/headless_container.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tests/support/error_number.hpp"
 
 namespace tessaview {

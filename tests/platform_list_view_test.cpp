@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/list_view.hpp"
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
-#include "platform/text_order.hpp"
+#include "tessaview/listview/list_view.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
+#include "tessaview/listview/text_order.hpp"
 #include "tests/support/error_number.hpp"
 
 namespace tessaview {

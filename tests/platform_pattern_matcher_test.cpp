@@ -1,10 +1,10 @@
-#include "platform/pattern_matcher.hpp"
+#include "tessaview/files/internal/pattern_matcher.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/text.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/list_view.hpp"
-#include "platform/property_bag.hpp"
-#include "platform/text.hpp"
+#include "tessaview/listview/list_view.hpp"
+#include "tessaview/automation/property_bag.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.hpp"
-#include "platform/text_order.hpp"
+#include "tessaview/base/text.hpp"
+#include "tessaview/listview/text_order.hpp"
 
 namespace tessaview {
 namespace {

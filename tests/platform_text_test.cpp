@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {

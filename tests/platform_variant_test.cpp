@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/list_view.hpp"
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
-#include "platform/variant.hpp"
+#include "tessaview/listview/list_view.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
+#include "tessaview/automation/variant.hpp"
 #include "tests/support/error_number.hpp"
 
 namespace tessaview {

@@ -7,7 +7,7 @@
 //     link-to-alpha -> alpha
 //     <0xFF>bytes/      a name that is not UTF-8
 //     file.txt          a file: never shown
-#include "platform/qt/directory_list_box.hpp"
+#include "tessaview/qt/directory_list_box.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime_error.hpp"
-#include "platform/text.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {

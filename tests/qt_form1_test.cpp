@@ -23,13 +23,13 @@
 #include <set>
 #include <string>
 
-#include "control/tessaview.hpp"
+#include "tessaview/control/tessaview.hpp"
 #include "demo/form1_document.hpp"
-#include "platform/qt/control_site.hpp"
-#include "platform/qt/directory_list_box.hpp"
-#include "platform/qt/list_view_widget.hpp"
-#include "platform/qt/run_time_error_report.hpp"
-#include "platform/text.hpp"
+#include "tessaview/qt/control_site.hpp"
+#include "tessaview/qt/directory_list_box.hpp"
+#include "tessaview/qt/list_view_widget.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+#include "tessaview/base/text.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview::demo {

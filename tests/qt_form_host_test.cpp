@@ -1,6 +1,6 @@
 // The form host as the run time of a form: controls placed by twips, the control's site, the
 // saved set read at creation, and errors that reach the run time.
-#include "platform/qt/form_host.hpp"
+#include "tessaview/qt/form_host.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "control/tessaview.hpp"
-#include "platform/qt/control_site.hpp"
-#include "platform/qt/directory_list_box.hpp"
-#include "platform/qt/list_view_widget.hpp"
-#include "platform/qt/run_time_error_report.hpp"
-#include "platform/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/control_site.hpp"
+#include "tessaview/qt/directory_list_box.hpp"
+#include "tessaview/qt/list_view_widget.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {

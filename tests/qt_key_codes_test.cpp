@@ -1,4 +1,4 @@
-#include "platform/qt/key_codes.hpp"
+#include "tessaview/qt/internal/key_codes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 //     cherry.txt    10 bytes
 //
 // The control lists names greatest first: cherry, banana, apple.
-#include "platform/qt/list_view_widget.hpp"
+#include "tessaview/qt/list_view_widget.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,11 @@
 #include <memory>
 #include <string>
 
-#include "control/tessaview.hpp"
-#include "platform/qt/control_site.hpp"
-#include "platform/qt/list_view_item_model.hpp"
-#include "platform/qt/run_time_error_report.hpp"
-#include "platform/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/control_site.hpp"
+#include "tessaview/qt/list_view_item_model.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+#include "tessaview/base/text.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {

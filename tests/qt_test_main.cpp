@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "platform/qt/qt_font.hpp"
+#include "tessaview/qt/qt_font.hpp"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/runtime_error.hpp"
+#include "tessaview/base/runtime_error.hpp"
 
 namespace tessaview::test {
 

@@ -1,0 +1,531 @@
+// Sections: [reading a document] the guarded parse, field readers, form/control/entry readers;
+// [writing a document] texts, entries, the form; [files] reading with a size cap, atomic writing.
+#include "tessaview/automation/form_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tessaview/automation/font.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
+
+namespace tessaview {
+namespace {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;  // keeps the written keys in a readable order
+
+std::string quotedName(std::u16string_view text) { return "\"" + toDisplayUtf8(text) + "\""; }
+
+// Every error of a document names the place it was found, such as
+// `control "Tessaview1", entry "font": "size" is out of range`.
+[[noreturn]] void fail(int number, const std::string& where, std::string_view what) {
+  throw RuntimeError(number, where + ": " + std::string(what));
+}
+
+std::string fieldText(std::string_view field, std::string_view what) {
+  return "\"" + std::string(field) + "\" " + std::string(what);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [reading a document]
+
+// Parses JSON, refusing nesting deeper than FormFile::kMaxNesting the moment it starts, and a key
+// repeated within one object (a map would silently keep only one of them). The parser keeps its
+// nesting state on the heap, so no document can exhaust the stack before it is refused.
+Json parseGuarded(std::string_view document) {
+  std::vector<std::set<std::string>> keysOfOpenObjects;
+  const Json::parser_callback_t guard = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start: keysOfOpenObjects.emplace_back(); [[fallthrough]];
+      case Json::parse_event_t::array_start:
+        // depth counts the objects and arrays around the one starting here.
+        if (depth >= FormFile::kMaxNesting) {
+          throw RuntimeError(error::InvalidPropertyValue,
+                             "form document nested deeper than " +
+                                 std::to_string(FormFile::kMaxNesting) + " levels");
+        }
+        break;
+      case Json::parse_event_t::key: {
+        const auto& key = parsed.get_ref<const std::string&>();
+        if (!keysOfOpenObjects.back().insert(key).second) {
+          throw RuntimeError(error::InvalidPropertyValue,
+                             "form document repeats the key " + quotedName(fromUtf8(key)));
+        }
+        break;
+      }
+      case Json::parse_event_t::object_end: keysOfOpenObjects.pop_back(); break;
+      default: break;
+    }
+    return true;
+  };
+  try {
+    return Json::parse(document.begin(), document.end(), guard);
+  } catch (const Json::parse_error& malformed) {
+    throw RuntimeError(error::InvalidPropertyValue, "form document is not well-formed JSON (byte " +
+                                                        std::to_string(malformed.byte) + ")");
+  } catch (const Json::out_of_range&) {
+    throw RuntimeError(error::InvalidPropertyValue,
+                       "form document holds a number beyond the range of a double");
+  } catch (const Json::exception&) {
+    throw RuntimeError(error::InvalidPropertyValue, "form document cannot be read");
+  }
+}
+
+const Json& required(const Json& object, const char* field, const std::string& where) {
+  const auto found = object.find(field);
+  if (found == object.end())
+    fail(error::InvalidPropertyValue, where, fieldText(field, "is missing"));
+  return *found;
+}
+
+int64_t integerFrom(const Json& value, int64_t minimum, int64_t maximum, const std::string& where,
+                    std::string_view field) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<uint64_t>();
+    if (maximum < 0 || number > static_cast<uint64_t>(maximum)) {
+      fail(error::Overflow, where, fieldText(field, "is out of range"));
+    }
+    return static_cast<int64_t>(number);
+  }
+  if (value.is_number_integer()) {
+    const auto number = value.get<int64_t>();
+    if (number < minimum || number > maximum)
+      fail(error::Overflow, where, fieldText(field, "is out of range"));
+    return number;
+  }
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (number < static_cast<double>(minimum) || number > static_cast<double>(maximum)) {
+      fail(error::Overflow, where, fieldText(field, "is out of range"));
+    }
+  }
+  fail(error::TypeMismatch, where, fieldText(field, "is not an integer"));
+}
+
+template <typename Integer>
+Integer integerField(const Json& value, const std::string& where, std::string_view field,
+                     Integer minimum = std::numeric_limits<Integer>::min()) {
+  return static_cast<Integer>(
+      integerFrom(value, minimum, std::numeric_limits<Integer>::max(), where, field));
+}
+
+bool booleanFrom(const Json& value, const std::string& where, std::string_view field) {
+  if (!value.is_boolean()) fail(error::TypeMismatch, where, fieldText(field, "is not a Boolean"));
+  return value.get<bool>();
+}
+
+// A JSON string, or {"utf16": [code units]} for a text no JSON string can carry.
+std::u16string textFrom(const Json& value, const std::string& where, std::string_view field) {
+  // The parser accepts only well-formed UTF-8, so the string decodes to the same code points.
+  if (value.is_string()) return fromUtf8(value.get_ref<const std::string&>());
+  if (value.is_object()) {
+    const auto units = value.find("utf16");
+    if (value.size() == 1 && units != value.end() && units->is_array()) {
+      std::u16string text;
+      text.reserve(units->size());
+      for (const auto& unit : *units) text.push_back(integerField<char16_t>(unit, where, field));
+      return text;
+    }
+  }
+  fail(error::TypeMismatch, where, fieldText(field, "is not a text"));
+}
+
+// A name that identifies a control or an entry: a text that is not empty.
+std::u16string nameFrom(const Json& object, const std::string& where) {
+  auto name = textFrom(required(object, "name", where), where, "name");
+  if (name.empty()) fail(error::InvalidPropertyValue, where, fieldText("name", "is empty"));
+  return name;
+}
+
+TwipsRect rectFrom(const Json& object, const std::string& where) {
+  TwipsRect rect;
+  rect.left = integerField<int32_t>(required(object, "left", where), where, "left");
+  rect.top = integerField<int32_t>(required(object, "top", where), where, "top");
+  rect.width = integerField<int32_t>(required(object, "width", where), where, "width", 0);
+  rect.height = integerField<int32_t>(required(object, "height", where), where, "height", 0);
+  return rect;
+}
+
+std::shared_ptr<Font> fontFrom(const Json& value, const std::string& where) {
+  if (!value.is_object()) fail(error::TypeMismatch, where, fieldText("value", "is not a font"));
+  auto font = std::make_shared<Font>();
+  font->setName(textFrom(required(value, "name", where), where, "name"));
+  const Json& size = required(value, "size", where);
+  if (!size.is_number()) fail(error::TypeMismatch, where, fieldText("size", "is not a number"));
+  const double points = size.get<double>();
+  if (!(points > 0.0) || !std::isfinite(points)) {
+    fail(error::Overflow, where, fieldText("size", "is out of range"));
+  }
+  font->setSize(points);
+  font->setWeight(integerField<int16_t>(required(value, "weight", where), where, "weight"));
+  font->setCharset(integerField<int16_t>(required(value, "charset", where), where, "charset"));
+  font->setItalic(booleanFrom(required(value, "italic", where), where, "italic"));
+  font->setUnderline(booleanFrom(required(value, "underline", where), where, "underline"));
+  font->setStrikethrough(
+      booleanFrom(required(value, "strikethrough", where), where, "strikethrough"));
+  return font;
+}
+
+Variant entryValue(const Json& entry, const std::string& where) {
+  const Json& typeField = required(entry, "type", where);
+  if (!typeField.is_string()) fail(error::TypeMismatch, where, fieldText("type", "is not a text"));
+  const auto& type = typeField.get_ref<const std::string&>();
+  auto value = [&]() -> const Json& { return required(entry, "value", where); };
+  if (type == "int16") return integerField<int16_t>(value(), where, "value");
+  if (type == "int32") return integerField<int32_t>(value(), where, "value");
+  if (type == "single") {
+    if (!value().is_number())
+      fail(error::TypeMismatch, where, fieldText("value", "is not a number"));
+    const double number = value().get<double>();
+    if (std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max())) {
+      fail(error::Overflow, where, fieldText("value", "is out of range"));
+    }
+    return static_cast<float>(number);
+  }
+  if (type == "bool") return booleanFrom(value(), where, "value");
+  if (type == "text") return textFrom(value(), where, "value");
+  if (type == "font") return fontFrom(value(), where);
+  if (type == "none" || type == "empty") {
+    const auto given = entry.find("value");
+    if (given != entry.end() && !given->is_null()) {
+      fail(error::TypeMismatch, where, fieldText("value", "is given for a value-less type"));
+    }
+    return type == "none" ? Variant::none() : Variant();
+  }
+  fail(error::TypeMismatch, where, fieldText("type", "is not a known type"));
+}
+
+void readEntry(const Json& entry, std::size_t number, const std::string& controlWhere,
+               PropertyBag& bag) {
+  std::string where = controlWhere + ", entry " + std::to_string(number);
+  if (!entry.is_object()) fail(error::TypeMismatch, where, "is not an object");
+  const auto name = nameFrom(entry, where);
+  where = controlWhere + ", entry " + quotedName(name);
+  // The bag matches names without regard to case: two such entries could never both be read.
+  if (bag.contains(name)) fail(error::InvalidPropertyValue, where, "duplicate entry name");
+  bag.setEntry(name, entryValue(entry, where));
+}
+
+void readControl(const Json& object, std::size_t number, FormFile& form) {
+  std::string where = "control " + std::to_string(number);
+  if (!object.is_object()) fail(error::TypeMismatch, where, "is not an object");
+  FormControl control;
+  control.name = nameFrom(object, where);
+  where = "control " + quotedName(control.name);
+  if (form.findControl(control.name) != nullptr) {
+    fail(error::InvalidPropertyValue, where, "duplicate control name");
+  }
+  control.className = textFrom(required(object, "class", where), where, "class");
+  control.bounds = rectFrom(object, where);
+  const auto entries = object.find("properties");
+  if (entries != object.end() && !entries->is_array()) {
+    fail(error::TypeMismatch, where, fieldText("properties", "is not an array"));
+  }
+  // Placed first, then filled entry by entry, so that a bad entry leaves the ones before it.
+  FormControl& placed = form.addControl(std::move(control));
+  if (entries == object.end()) return;
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    readEntry((*entries)[i], i + 1, where, placed.properties);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [writing a document]
+
+bool hasLoneSurrogate(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;  // a pair
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
+OrderedJson textJson(std::u16string_view text) {
+  // Without lone surrogates the display form is the exact UTF-8 of the text.
+  if (!hasLoneSurrogate(text)) return toDisplayUtf8(text);
+  OrderedJson units = OrderedJson::array();
+  for (const char16_t unit : text) units.push_back(static_cast<unsigned>(unit));
+  OrderedJson wrapped = OrderedJson::object();
+  wrapped["utf16"] = std::move(units);
+  return wrapped;
+}
+
+// What reading refuses, writing refuses too, so that every saved document reads back.
+void checkSaveable(const TwipsRect& rect, const std::string& where) {
+  if (rect.width < 0 || rect.height < 0) {
+    fail(error::InvalidPropertyValue, where, "a negative size cannot be saved");
+  }
+}
+
+void checkSaveableName(std::u16string_view name, const std::string& where) {
+  if (name.empty()) fail(error::InvalidPropertyValue, where, "an empty name cannot be saved");
+}
+
+OrderedJson fontJson(const Font& font, const std::string& where) {
+  if (!(font.Size() > 0.0) || !std::isfinite(font.Size())) {
+    fail(error::InvalidPropertyValue, where, "the font size cannot be saved");
+  }
+  OrderedJson value = OrderedJson::object();
+  value["name"] = textJson(font.Name());
+  value["size"] = font.Size();
+  value["weight"] = font.Weight();
+  value["charset"] = font.Charset();
+  value["italic"] = font.Italic();
+  value["underline"] = font.Underline();
+  value["strikethrough"] = font.Strikethrough();
+  return value;
+}
+
+OrderedJson entryJson(const PropertyBag::Entry& entry, const std::string& controlWhere) {
+  const auto& [name, value] = entry;
+  const std::string where = controlWhere + ", entry " + quotedName(name);
+  checkSaveableName(name, where);
+  OrderedJson json = OrderedJson::object();
+  json["name"] = textJson(name);
+  auto typed = [&](const char* type) { json["type"] = type; };
+  switch (value.type()) {
+    case VariantType::Empty: typed("empty"); break;
+    case VariantType::Int16:
+      typed("int16");
+      json["value"] = value.toInt16();
+      break;
+    case VariantType::Int32:
+      typed("int32");
+      json["value"] = value.toInt32();
+      break;
+    case VariantType::Single:
+      if (!std::isfinite(value.toSingle())) {
+        fail(error::InvalidPropertyValue, where, "a number that is not finite cannot be saved");
+      }
+      typed("single");
+      json["value"] = static_cast<double>(value.toSingle());  // exact: every float is a double
+      break;
+    case VariantType::Boolean:
+      typed("bool");
+      json["value"] = value.toBoolean();
+      break;
+    case VariantType::Text:
+      typed("text");
+      json["value"] = textJson(value.toText());
+      break;
+    case VariantType::Font:
+      typed("font");
+      json["value"] = fontJson(*value.toFont(), where);
+      break;
+    case VariantType::Object: typed("none"); break;  // the list view's objects are not saved
+  }
+  return json;
+}
+
+OrderedJson rectJson(const TwipsRect& rect, OrderedJson json) {
+  json["left"] = rect.left;
+  json["top"] = rect.top;
+  json["width"] = rect.width;
+  json["height"] = rect.height;
+  return json;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [files]
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, reporting the error a deferred write may only show here.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void tooLarge(const std::string& displayName) {
+  throw RuntimeError(error::OutOfMemory, "form document over 1 MiB: " + displayName);
+}
+
+std::string readCapped(const std::string& path, const std::string& displayName) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) throwFromErrno(errno, displayName);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throwFromErrno(errno, displayName);
+  if (status.st_size > static_cast<off_t>(FormFile::kMaxDocumentBytes)) tooLarge(displayName);
+  // The size may change while reading, and some files report none: the cap holds regardless.
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throwFromErrno(errno, displayName);
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+    if (bytes.size() > FormFile::kMaxDocumentBytes) tooLarge(displayName);
+  }
+  return bytes;
+}
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The mode the saved file should have: the previous file's, or what a new file would get.
+mode_t modeForSavedFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// 0 once every byte is written, else the errno of the failing write.
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return 0;
+}
+
+// Fills the new file, puts it on disk and renames it over path: 0, or the errno of the step that
+// failed.
+int fillAndReplace(FileDescriptor& file, const std::string& temporary, const std::string& path,
+                   std::string_view bytes) {
+  if (::fchmod(file.get(), modeForSavedFile(path)) != 0) return errno;
+  if (const int failure = writeAll(file.get(), bytes); failure != 0) return failure;
+  if (::fsync(file.get()) != 0) return errno;
+  if (file.close() != 0) return errno;
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return errno;
+  return 0;
+}
+
+// Writes a new file beside path and renames it over path once it is whole on disk. Until the
+// rename the previous file is untouched; after any failure the new file is removed.
+void writeAtomically(const std::string& path, std::string_view bytes,
+                     const std::string& displayName) {
+  const std::string folder = folderOf(path);
+  std::string temporary = folder + "/.tessaview-save-XXXXXX";
+  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (file.get() < 0) throwFromErrno(errno, displayName);
+  if (const int failure = fillAndReplace(file, temporary, path, bytes); failure != 0) {
+    ::unlink(temporary.c_str());
+    throwFromErrno(failure, displayName);
+  }
+  // The rename is durable only once the folder itself is on disk.
+  FileDescriptor folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderHandle.get() < 0) throwFromErrno(errno, displayName);
+  if (::fsync(folderHandle.get()) != 0) throwFromErrno(errno, displayName);
+}
+
+template <typename Controls>
+auto findIn(Controls& controls, std::u16string_view name) -> decltype(&controls.front()) {
+  for (auto& control : controls) {
+    if (equalsIgnoringCase(control.name, name)) return &control;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+FormControl& FormFile::addControl(FormControl control) {
+  if (findControl(control.name) != nullptr) {
+    throw RuntimeError(error::InvalidPropertyValue,
+                       "duplicate control name " + quotedName(control.name));
+  }
+  controls_.push_back(std::move(control));
+  return controls_.back();
+}
+
+FormControl* FormFile::findControl(std::u16string_view name) { return findIn(controls_, name); }
+
+const FormControl* FormFile::findControl(std::u16string_view name) const {
+  return findIn(controls_, name);
+}
+
+void FormFile::parse(std::string_view document, FormFile& form) {
+  form = FormFile{};
+  if (document.size() > kMaxDocumentBytes) tooLarge(std::to_string(document.size()) + " bytes");
+  const Json root = parseGuarded(document);
+  const std::string where = "form";
+  if (!root.is_object())
+    fail(error::InvalidPropertyValue, where, "the document is not a JSON object");
+  form.name_ = textFrom(required(root, "name", where), where, "name");
+  form.caption_ = textFrom(required(root, "caption", where), where, "caption");
+  const Json& client = required(root, "client", where);
+  if (!client.is_object())
+    fail(error::TypeMismatch, where, fieldText("client", "is not an object"));
+  form.clientArea_ = rectFrom(client, "form client area");
+  const Json& controls = required(root, "controls", where);
+  if (!controls.is_array())
+    fail(error::TypeMismatch, where, fieldText("controls", "is not an array"));
+  for (std::size_t i = 0; i < controls.size(); ++i) readControl(controls[i], i + 1, form);
+}
+
+void FormFile::read(std::u16string_view fileName, FormFile& form) {
+  const std::string displayName = toDisplayUtf8(fileName);
+  parse(readCapped(encodeFileName(fileName), displayName), form);
+}
+
+std::string FormFile::toJson() const {
+  OrderedJson root = OrderedJson::object();
+  root["name"] = textJson(name_);
+  root["caption"] = textJson(caption_);
+  checkSaveable(clientArea_, "form client area");
+  root["client"] = rectJson(clientArea_, OrderedJson::object());
+  OrderedJson controls = OrderedJson::array();
+  for (const auto& control : controls_) {
+    const std::string where = "control " + quotedName(control.name);
+    checkSaveableName(control.name, where);
+    checkSaveable(control.bounds, where);
+    OrderedJson json = OrderedJson::object();
+    json["name"] = textJson(control.name);
+    json["class"] = textJson(control.className);
+    json = rectJson(control.bounds, std::move(json));
+    OrderedJson entries = OrderedJson::array();
+    for (const auto& entry : control.properties.entries())
+      entries.push_back(entryJson(entry, where));
+    json["properties"] = std::move(entries);
+    controls.push_back(std::move(json));
+  }
+  root["controls"] = std::move(controls);
+  std::string document = root.dump(2) + "\n";
+  // A document too large to be read back must not replace one that can be.
+  if (document.size() > kMaxDocumentBytes) tooLarge("form " + quotedName(name_));
+  return document;
+}
+
+void FormFile::write(std::u16string_view fileName) const {
+  const std::string document = toJson();
+  writeAtomically(encodeFileName(fileName), document, toDisplayUtf8(fileName));
+}
+
+}  // namespace tessaview

@@ -1,0 +1,81 @@
+#include "tessaview/automation/headless_container.hpp"
+
+#include <cassert>
+#include <string>
+
+#include "tessaview/automation/automation.hpp"
+#include "tessaview/base/program_folder.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
+
+namespace tessaview {
+
+HeadlessContainer::HeadlessContainer()
+    : ambientFont_(std::make_shared<Font>()), appPath_(folderOfRunningProgram()) {}
+
+void HeadlessContainer::PropertyChanged(std::u16string_view name) {
+  if (rejectionError_ != 0) throw RuntimeError(rejectionError_, toDisplayUtf8(name));
+  propertyChanges_.emplace_back(name);
+}
+
+void HeadlessContainer::RaiseEvent(int32_t eventId, std::span<const ArgumentRef> arguments) {
+  // A handler may connect further handlers while it runs: those take part from the next event on,
+  // and each handler runs from a copy so that the list may grow under it.
+  const std::size_t connected = handlers_.size();
+  for (std::size_t i = 0; i < connected; ++i) {
+    if (handlers_[i].first != eventId) continue;
+    const EventHandler handler = handlers_[i].second;
+    handler(arguments);
+  }
+}
+
+void HeadlessContainer::setAmbientFont(std::shared_ptr<Font> font) {
+  assert(font && "the ambient font is always a font object");
+  ambientFont_ = std::move(font);
+}
+
+void HeadlessContainer::setScaleSize(float width, float height) {
+  scaleWidth_ = width;
+  scaleHeight_ = height;
+}
+
+void HeadlessContainer::rejectNotices(int errorNumber) {
+  assert(errorNumber != 0 && "a rejection needs an error number");
+  rejectionError_ = errorNumber;
+}
+
+void HeadlessContainer::connect(int32_t eventId, EventHandler handler) {
+  handlers_.emplace_back(eventId, std::move(handler));
+}
+
+void HeadlessContainer::connect(std::u16string_view eventName, EventHandler handler) {
+  if (eventTable_ == nullptr) {
+    throw RuntimeError(error::ObjectDoesNotSupportMember, toDisplayUtf8(eventName));
+  }
+  connect(eventTable_->eventId(eventName), std::move(handler));
+}
+
+void HeadlessContainer::site(UserControl& control) {
+  control_ = &control;
+  if (const auto* dispatch = dynamic_cast<const Dispatch*>(&control)) {
+    eventTable_ = &dispatch->typeInfo();
+  }
+}
+
+UserControl& HeadlessContainer::control() {
+  assert(control_ != nullptr && "site a control before calling into it");
+  return *control_;
+}
+
+void HeadlessContainer::createNew() { control().UserControl_InitProperties(); }
+
+void HeadlessContainer::load(PropertyBag& bag) { control().UserControl_ReadProperties(bag); }
+
+void HeadlessContainer::save(PropertyBag& bag) { control().UserControl_WriteProperties(bag); }
+
+void HeadlessContainer::resize(float width, float height) {
+  setScaleSize(width, height);
+  control().UserControl_Resize();
+}
+
+}  // namespace tessaview

@@ -1,0 +1,76 @@
+#include "tessaview/automation/property_bag.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "tessaview/base/text.hpp"
+
+namespace tessaview {
+namespace {
+
+// Numbers and Booleans compare by value across their types (true is -1), so that a value written
+// as a 32-bit integer or a Boolean matches a default given as a 16-bit integer.
+std::optional<double> comparableNumber(const Variant& value) {
+  // As doubles, which hold every 32-bit integer exactly: system colours differ in the low bits.
+  switch (value.type()) {
+    case VariantType::Int16: return value.toInt16();
+    case VariantType::Int32: return value.toInt32();
+    case VariantType::Single: return value.toSingle();
+    case VariantType::Boolean: return value.toBoolean() ? -1.0 : 0.0;
+    default: return std::nullopt;
+  }
+}
+
+bool equalsDefault(const Variant& value, const Variant& defaultValue) {
+  const auto number = comparableNumber(value);
+  const auto defaultNumber = comparableNumber(defaultValue);
+  if (number && defaultNumber) return *number == *defaultNumber;
+  if (value.type() == VariantType::Font && defaultValue.type() == VariantType::Font) {
+    return value.toFont()->sameAs(*defaultValue.toFont());
+  }
+  return value == defaultValue;  // texts by content, none equals none, empty equals empty
+}
+
+// The list view's objects live only as long as the list view: a saved set cannot hold them.
+Variant saveable(const Variant& value) {
+  if (value.type() == VariantType::Object) return Variant::none();
+  return value;
+}
+
+}  // namespace
+
+Variant PropertyBag::ReadProperty(std::u16string_view name, const Variant& defaultValue) const {
+  for (const auto& [entryName, value] : entries_) {
+    if (equalsIgnoringCase(entryName, name)) return value;
+  }
+  return defaultValue;
+}
+
+void PropertyBag::WriteProperty(std::u16string_view name, const Variant& value,
+                                const Variant& defaultValue) {
+  const Variant saved = saveable(value);
+  if (!equalsDefault(saved, defaultValue)) {
+    setEntry(name, saved);
+    return;
+  }
+  // Left out: an entry saved earlier must go too, or reading would give the old value.
+  std::erase_if(entries_,
+                [&](const Entry& entry) { return equalsIgnoringCase(entry.first, name); });
+}
+
+void PropertyBag::setEntry(std::u16string_view name, Variant value) {
+  for (auto& entry : entries_) {
+    if (equalsIgnoringCase(entry.first, name)) {
+      entry.second = std::move(value);  // in its place, under the name as first saved
+      return;
+    }
+  }
+  entries_.emplace_back(std::u16string(name), std::move(value));
+}
+
+bool PropertyBag::contains(std::u16string_view name) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& entry) { return equalsIgnoringCase(entry.first, name); });
+}
+
+}  // namespace tessaview

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tessaview/automation/variant.hpp"
+
+namespace tessaview {
+
+// A control's saved property set: named values in order. Names match without regard to case;
+// entries nobody reads (such as "_extentx") are kept as they are.
+class PropertyBag {
+ public:
+  using Entry = std::pair<std::u16string, Variant>;
+
+  // The saved value, or defaultValue when the name is not saved.
+  Variant ReadProperty(std::u16string_view name, const Variant& defaultValue) const;
+  // Saves value under name (replacing an entry of the same name in its place). A value equal to
+  // its default is left out. An object reference that cannot be saved (a ListItem, ListItems,
+  // ColumnHeaders) is written as none.
+  void WriteProperty(std::u16string_view name, const Variant& value, const Variant& defaultValue);
+
+  // The entries as stored, in order, for the form file and for tests.
+  const std::vector<Entry>& entries() const { return entries_; }
+  // Appends or replaces an entry exactly as given, without comparing with a default.
+  void setEntry(std::u16string_view name, Variant value);
+  bool contains(std::u16string_view name) const;
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+}  // namespace tessaview

@@ -1,0 +1,220 @@
+#include "tessaview/base/text.hpp"
+
+#include <clocale>
+#include <iterator>
+#include <cwctype>
+#include <locale.h>
+
+#include "tessaview/base/runtime_error.hpp"
+
+namespace tessaview {
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Length of the valid UTF-8 sequence at the start of bytes, and its code point; 0 when invalid.
+std::size_t validSequence(std::string_view bytes, char32_t& codePoint) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  char32_t minimum = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, codePoint = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, codePoint = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, codePoint = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (!isContinuation(byte)) return 0;
+    codePoint = (codePoint << 6) | (byte & 0x3F);
+  }
+  const bool overlong = codePoint < minimum;
+  const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+  if (overlong || surrogate || codePoint > 0x10FFFF) return 0;
+  return length;
+}
+
+void appendCodePoint(std::u16string& out, char32_t codePoint) {
+  if (codePoint < 0x10000) {
+    out.push_back(static_cast<char16_t>(codePoint));
+  } else {
+    codePoint -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+  }
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    out.push_back(static_cast<char>(codePoint));
+  } else if (codePoint < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else if (codePoint < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  }
+}
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isEscapedByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+
+// Walks a UTF-16 text: calls onCodePoint for each scalar value and onLone for each lone surrogate.
+template <typename OnCodePoint, typename OnLone>
+void forEachCodePoint(std::u16string_view text, OnCodePoint onCodePoint, OnLone onLone) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+      onCodePoint(0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+      ++i;
+    } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+      onLone(unit);
+    } else {
+      onCodePoint(unit);
+    }
+  }
+}
+
+locale_t unicodeCtype() {
+  static const locale_t locale = [] {
+    locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return made;
+  }();
+  return locale;
+}
+
+bool isAscii(std::string_view bytes) {
+  for (const char byte : bytes) {
+    if (static_cast<unsigned char>(byte) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Most names are ASCII: those take a plain widening or narrowing copy.
+std::u16string decodeFileName(std::string_view bytes) {
+  if (isAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
+  std::u16string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    char32_t codePoint = 0;
+    const std::size_t length = validSequence(bytes, codePoint);
+    if (length == 0) {
+      out.push_back(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[0])));
+      bytes.remove_prefix(1);
+    } else {
+      appendCodePoint(out, codePoint);
+      bytes.remove_prefix(length);
+    }
+  }
+  return out;
+}
+
+std::string encodeFileName(std::u16string_view text) {
+  std::string out;
+  encodeFileNameInto(text, out);
+  return out;
+}
+
+void encodeFileNameInto(std::u16string_view text, std::string& out) {
+  out.resize(text.size());
+  char16_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    seen |= text[i];
+    out[i] = static_cast<char>(text[i]);
+  }
+  if (seen < 0x80) return;
+  out.clear();
+  bool hasEscapes = false;
+  forEachCodePoint(
+      text, [&](char32_t codePoint) { appendUtf8(out, codePoint); },
+      [&](char16_t lone) {
+        if (!isEscapedByte(lone)) throw RuntimeError(error::BadFileNameOrNumber, "lone surrogate in name");
+        out.push_back(static_cast<char>(lone - kEscapeBase));
+        hasEscapes = true;
+      });
+  // Escaped bytes that join into valid UTF-8 would decode to other text: refuse them.
+  if (hasEscapes && decodeFileName(out) != text) {
+    throw RuntimeError(error::BadFileNameOrNumber, "escaped bytes form valid UTF-8");
+  }
+}
+
+std::string toDisplayUtf8(std::u16string_view text) {
+  std::string ascii(text.size(), '\0');
+  char16_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    seen |= text[i];
+    ascii[i] = static_cast<char>(text[i]);
+  }
+  if (seen < 0x80) return ascii;
+  std::string out;
+  out.reserve(text.size());
+  forEachCodePoint(
+      text, [&](char32_t codePoint) { appendUtf8(out, codePoint); },
+      [&](char16_t) { appendUtf8(out, 0xFFFD); });
+  return out;
+}
+
+char16_t lowerCaseUnit(char16_t unit) {
+  if (unit < 0x80) return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
+  if (isHighSurrogate(unit) || isLowSurrogate(unit)) return unit;
+  const locale_t locale = unicodeCtype();
+  if (locale == static_cast<locale_t>(nullptr)) return unit;
+  const wint_t lowered = towlower_l(static_cast<wint_t>(unit), locale);
+  return lowered <= 0xFFFF ? static_cast<char16_t>(lowered) : unit;
+}
+
+std::u16string lowerCase(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& unit : out) unit = lowerCaseUnit(unit);
+  return out;
+}
+
+std::u16string_view trimSpaces(std::u16string_view text) {
+  const auto first = text.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos) return {};
+  const auto last = text.find_last_not_of(u' ');
+  return text.substr(first, last - first + 1);
+}
+
+bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerCaseUnit(a[i]) != lowerCaseUnit(b[i])) return false;
+  }
+  return true;
+}
+
+std::u16string decimalText(long long value) {
+  char16_t digits[21];  // "-" and the 19 digits of the largest magnitude
+  char16_t* first = std::end(digits);
+  // Negated one digit at a time, so that the smallest value has no positive counterpart to overflow.
+  long long rest = value;
+  do {
+    const long long digit = rest % 10;
+    *--first = static_cast<char16_t>(u'0' + (digit < 0 ? -digit : digit));
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *--first = u'-';
+  return std::u16string(first, std::end(digits));
+}
+
+}  // namespace tessaview

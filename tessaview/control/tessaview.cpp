@@ -1,0 +1,435 @@
+#include "tessaview/control/tessaview.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "tessaview/files/date_time.hpp"
+#include "tessaview/files/file_info.hpp"
+#include "tessaview/files/internal/folder_reader.hpp"
+#include "tessaview/automation/property_bag.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
+
+// Sections: construction | delegated properties | the control's own properties | listing |
+// column sorting | persistence | events and sizing.
+
+namespace tessaview {
+namespace {
+
+constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
+constexpr std::size_t kKeyWidth = 20;
+constexpr int kSizeColumn = 3;
+constexpr int kDateColumn = 4;
+const int32_t kWindowBackground = static_cast<int32_t>(0x80000005u);
+const int32_t kWindowText = static_cast<int32_t>(0x80000008u);
+
+// The text right-aligned in a field of kKeyWidth characters: 20 spaces in front, the last 20
+// kept. Written into the caller's field, since a click makes one for every row.
+using KeyField = std::array<char16_t, kKeyWidth>;
+std::u16string_view rightAlignedKey(std::u16string_view text, KeyField& field) {
+  field.fill(u' ');
+  const std::size_t kept = std::min(text.size(), kKeyWidth);
+  text.substr(text.size() - kept).copy(field.data() + (kKeyWidth - kept), kept);
+  return std::u16string_view(field.data(), field.size());
+}
+
+// Greater by UTF-16 code units, a longer text greater than its own prefix. Names in one folder
+// often share long prefixes, so equal runs are skipped four code units at a time.
+bool greaterByCodeUnits(std::u16string_view a, std::u16string_view b, std::size_t from) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = from;
+  while (i + 4 <= common && std::memcmp(a.data() + i, b.data() + i, 4 * sizeof(char16_t)) == 0) i += 4;
+  while (i < common && a[i] == b[i]) ++i;
+  return i < common ? a[i] > b[i] : a.size() > b.size();
+}
+
+// Orders names greatest first. The units that every name begins with decide nothing, so each
+// comparison starts after them.
+void sortGreatestFirst(std::vector<std::u16string_view>& names) {
+  if (names.empty()) return;
+  std::size_t shared = names.front().size();
+  for (const std::u16string_view name : names) {
+    const std::size_t limit = std::min(shared, name.size());
+    shared = static_cast<std::size_t>(std::mismatch(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(limit),
+                                                    names.front().begin()).first - name.begin());
+  }
+  std::sort(names.begin(), names.end(), [shared](std::u16string_view a, std::u16string_view b) {
+    return greaterByCodeUnits(a, b, shared);
+  });
+}
+
+// Groups the row changes of one operation into a single notice for whatever draws the list,
+// also when the operation ends with an error.
+class UpdateBatch {
+ public:
+  explicit UpdateBatch(ListView& listView) : listView_(listView) { listView_.beginUpdate(); }
+  ~UpdateBatch() { listView_.endUpdate(); }
+  UpdateBatch(const UpdateBatch&) = delete;
+  UpdateBatch& operator=(const UpdateBatch&) = delete;
+
+ private:
+  ListView& listView_;
+};
+
+struct ColumnDesign {
+  const char16_t* key;
+  const char16_t* caption;
+  float widthHimetric;
+  ColumnAlignment alignment;
+};
+
+// ListView1's design settings: the five columns of the list.
+constexpr ColumnDesign kColumns[] = {
+    {u"Name", u"ファイル名", 2646.0f, ColumnAlignment::Left},
+    {u"Ext", u"拡張子", 794.0f, ColumnAlignment::Left},
+    {u"Size", u"サイズ", 1323.0f, ColumnAlignment::Right},
+    {u"Date", u"日付", 1323.0f, ColumnAlignment::Left},
+    {u"Attr", u"属性", 794.0f, ColumnAlignment::Right},
+};
+
+}  // namespace
+
+// ----------------------------------------------------------------------------- construction
+
+Tessaview::Tessaview(Container& site) : site_(site) {
+  for (const ColumnDesign& column : kColumns) {
+    ListView1.ColumnHeaders()->Add(column.key, column.caption, column.widthHimetric, column.alignment);
+  }
+  ListView1.setBackColor(kWindowBackground);
+  ListView1.setForeColor(kWindowText);
+  ListView1.setFont(Font::create(u"Sans Serif", 9.0, 400, 0));
+  ListView1.setWidth(static_cast<float>(kListViewDesignWidthTwips) / kTwipsPerPixel);
+  ListView1.setHeight(static_cast<float>(kListViewDesignHeightTwips) / kTwipsPerPixel);
+  ListView1.setEventHandler(this);
+}
+
+Tessaview::~Tessaview() { ListView1.setEventHandler(nullptr); }
+
+// ----------------------------------------------------------------------------- delegated properties
+
+int32_t Tessaview::BackColor() const { return ListView1.BackColor(); }
+
+void Tessaview::setBackColor(int32_t New_BackColor) {
+  ListView1.setBackColor(New_BackColor);
+  site_.PropertyChanged(u"BackColor");
+}
+
+int32_t Tessaview::ForeColor() const { return ListView1.ForeColor(); }
+
+void Tessaview::setForeColor(int32_t New_ForeColor) {
+  ListView1.setForeColor(New_ForeColor);
+  site_.PropertyChanged(u"ForeColor");
+}
+
+bool Tessaview::Enabled() const { return ListView1.Enabled(); }
+
+void Tessaview::setEnabled(bool New_Enabled) {
+  ListView1.setEnabled(New_Enabled);
+  site_.PropertyChanged(u"Enabled");
+}
+
+std::shared_ptr<Font> Tessaview::Font() const { return ListView1.Font(); }
+
+void Tessaview::setFont(std::shared_ptr<tessaview::Font> New_Font) {
+  ListView1.setFont(std::move(New_Font));
+  site_.PropertyChanged(u"Font");
+}
+
+int32_t Tessaview::BorderStyle() const { return ListView1.BorderStyle(); }
+
+void Tessaview::setBorderStyle(int32_t New_BorderStyle) {
+  ListView1.setBorderStyle(New_BorderStyle);
+  site_.PropertyChanged(u"BorderStyle");
+}
+
+std::shared_ptr<ColumnHeaders> Tessaview::ColumnHeaders() const { return ListView1.ColumnHeaders(); }
+
+std::shared_ptr<ListItems> Tessaview::ListItems() const { return ListView1.ListItems(); }
+
+bool Tessaview::MultiSelect() const { return ListView1.MultiSelect(); }
+
+void Tessaview::setMultiSelect(bool New_MultiSelect) {
+  ListView1.setMultiSelect(New_MultiSelect);
+  site_.PropertyChanged(u"MultiSelect");
+}
+
+ListItem Tessaview::SelectedItem() const { return ListView1.SelectedItem(); }
+
+void Tessaview::setSelectedItem(const ListItem& New_SelectedItem) {
+  ListView1.setSelectedItem(New_SelectedItem);
+  site_.PropertyChanged(u"SelectedItem");
+}
+
+// ----------------------------------------------------------------------------- own properties
+
+void Tessaview::setFileName(const std::u16string&) {
+  if (!site_.AmbientUserMode()) throw RuntimeError(error::SetNotSupportedAtRunTime);
+  throw RuntimeError(error::GetNotSupportedAtRunTime);
+}
+
+void Tessaview::setPattern(const std::u16string& New_Pattern) {
+  pattern_ = New_Pattern;
+  Refresh();
+  site_.PropertyChanged(u"Pattern");
+}
+
+void Tessaview::setPath(const std::u16string& New_Path) {
+  path_ = New_Path;
+  Refresh();
+  site_.PropertyChanged(u"Path");
+}
+
+void Tessaview::setSelected(bool New_Selected) {
+  selected_ = New_Selected;
+  site_.PropertyChanged(u"Selected");
+}
+
+void Tessaview::setItem(const std::shared_ptr<tessaview::ListItems>&) {
+  if (!site_.AmbientUserMode()) throw RuntimeError(error::SetNotSupportedReadOnly);
+  throw RuntimeError(error::SetNotSupportedAtRunTime);
+}
+
+// ----------------------------------------------------------------------------- listing
+
+void Tessaview::Refresh() { LoadFileList(); }
+
+std::u16string Tessaview::GetExtension(const std::u16string& FileName) const {
+  return std::u16string(extensionOf(FileName));
+}
+
+// Everything after the last "."; "\" is an ordinary character.
+std::u16string_view Tessaview::extensionOf(std::u16string_view name) {
+  const std::size_t lastDot = name.rfind(u'.');
+  if (lastDot == std::u16string_view::npos) return {};
+  return name.substr(lastDot + 1);
+}
+
+void Tessaview::LoadFileList() {
+  File1.setPath(path_);
+  File1.setPattern(pattern_);
+  const int32_t count = File1.ListCount();
+  if (count == 0) {
+    ListView1.ListItems()->Clear();
+    return;
+  }
+  // The names stay in File1, which nothing changes until the next listing; they are ordered
+  // as views. Greatest first by UTF-16 code units, in O(n log n): the order that repeated
+  // exchanges of neighbours give. Names in one folder are unique, so no two are equal and an
+  // unstable sort gives that same order.
+  std::vector<std::u16string_view> names;
+  names.reserve(static_cast<std::size_t>(count));
+  for (int32_t j = 0; j < count; ++j) names.push_back(File1.List(j));
+  sortGreatestFirst(names);
+
+  // Every row is looked up relative to the folder opened once ("" is the current folder).
+  // Opened before the list is cleared, so that a folder gone by now leaves the list as it was.
+  const FolderReader folder(path_);
+  UpdateBatch batch(ListView1);
+  ListView1.ListItems()->Clear();
+  bool someVanished = false;
+  for (const std::u16string_view name : names) {
+    try {
+      AddFileItem(name, folder);
+    } catch (const RuntimeError& failure) {
+      // Another program removed the file after the enumeration: it gets no row.
+      if (failure.number() != error::FileNotFound) throw;
+      someVanished = true;
+    }
+  }
+  if (someVanished) requireFolderStillThere();
+}
+
+// Files vanish one by one; a folder that vanished as a whole is an error, not an empty list.
+void Tessaview::requireFolderStillThere() const {
+  try {
+    FileInfo::lookUp(path_.empty() ? u"." : path_);
+  } catch (const RuntimeError& failure) {
+    if (failure.number() == error::FileNotFound) throw RuntimeError(error::PathNotFound, "folder removed");
+    throw;
+  }
+}
+
+void Tessaview::AddFileItem(std::u16string_view name, const FolderReader& folder) {
+  FileDetails details;
+  try {
+    details = folder.lookUp(name);  // one look-up per file, relative to the open folder
+    // Replaced by a folder since the enumeration: the file is gone, and a folder gets no row.
+    if ((details.attributes & attribute::Directory) != 0) {
+      throw RuntimeError(error::FileNotFound, toDisplayUtf8(name));
+    }
+  } catch (const RuntimeError& failure) {
+    if (failure.number() == error::FileNotFound) throw;
+    // Any other failure ends the listing; the row shows what was known before it.
+    ListItem item = ListView1.ListItems()->Add(name);
+    item.setSubItems(1, lowerCase(extensionOf(name)));
+    throw;
+  }
+  const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
+  ListItem item = ListView1.ListItems()->Add(name);
+  item.setSubItems(1, lowerCase(extensionOf(name)));
+  item.setSubItems(2, decimalText(details.length));
+  item.setSubItems(3, modified.text());
+  // The key is that of the date as its text shows it, to the whole second; the text reads back
+  // to exactly these fields, so they are used as they are.
+  KeyField dateKey;
+  item.setTag(rightAlignedKey(modified.serialText(), dateKey));
+  item.setSubItems(4, FileInfo::attributeFlags(details.attributes));
+}
+
+// ----------------------------------------------------------------------------- column sorting
+
+void Tessaview::ListView1_ColumnClick(const std::shared_ptr<ColumnHeader>& ColumnHeader) {
+  assert(ColumnHeader != nullptr);
+  const std::shared_ptr<tessaview::ListItems> items = ListView1.ListItems();
+  if (items->Count() == 0) return;
+
+  const std::shared_ptr<tessaview::ColumnHeaders> headers = ListView1.ColumnHeaders();
+  const int32_t headerCount = headers->Count();
+  int32_t column = 0;
+  for (int32_t i = 1; i <= headerCount; ++i) {
+    if (headers->Item(i)->Text() == ColumnHeader->Text()) {
+      column = i;
+      break;
+    }
+  }
+  if (column == 0) return;
+
+  const auto sortKey = static_cast<int16_t>(column - 1);
+  if (ListView1.SortKey() == sortKey) {
+    const long long reversed = 1LL - ListView1.SortOrder();
+    if (reversed > INT32_MAX) throw RuntimeError(error::Overflow);
+    ListView1.setSortOrder(static_cast<int32_t>(reversed));
+  } else {
+    ListView1.setSortKey(sortKey);
+    ListView1.setSortOrder(0);
+  }
+
+  UpdateBatch batch(ListView1);
+  int32_t rowCount = items->Count();
+  std::vector<std::pair<ListItem, std::u16string>> dateTexts;
+  if (column == kSizeColumn) {
+    KeyField sizeKey;
+    for (int32_t k = 1; k <= rowCount; ++k) {
+      const ListItem row = items->Item(k);
+      row.setSubItems(2, rightAlignedKey(row.SubItems(2), sizeKey));
+    }
+  } else if (column == kDateColumn) {
+    dateTexts.reserve(static_cast<std::size_t>(rowCount));
+    for (int32_t k = 1; k <= rowCount; ++k) {
+      const ListItem row = items->Item(k);
+      dateTexts.emplace_back(row, row.SubItems(3));
+      row.setSubItems(3, row.Tag());
+    }
+  }
+
+  ListView1.setSorted(true);
+
+  rowCount = items->Count();
+  if (column == kSizeColumn) {
+    for (int32_t k = 1; k <= rowCount; ++k) {
+      const ListItem row = items->Item(k);
+      row.setSubItems(2, trimSpaces(row.SubItems(2)));
+    }
+  } else if (column == kDateColumn) {
+    // Rows keep their identity across the sort, so each gets back its own date text.
+    for (const auto& [row, dateText] : dateTexts) row.setSubItems(3, dateText);
+  }
+}
+
+// ----------------------------------------------------------------------------- persistence
+
+void Tessaview::UserControl_InitProperties() {
+  fileName_ = u"";
+  pattern_ = u"*.*";
+  path_ = site_.AppPath();
+  selected_ = false;
+}
+
+void Tessaview::UserControl_ReadProperties(PropertyBag& PropBag) {
+  ListView1.setBackColor(PropBag.ReadProperty(u"BackColor", Variant(kWindowBackground)).toInt32());
+  ListView1.setForeColor(PropBag.ReadProperty(u"ForeColor", Variant(kWindowText)).toInt32());
+  ListView1.setEnabled(PropBag.ReadProperty(u"Enabled", Variant(true)).toBoolean());
+  setFont(PropBag.ReadProperty(u"Font", Variant(site_.AmbientFont())).toFont());
+  ListView1.setBorderStyle(PropBag.ReadProperty(u"BorderStyle", Variant(int16_t{1})).toInt32());
+  ListView1.setMultiSelect(PropBag.ReadProperty(u"MultiSelect", Variant(false)).toBoolean());
+  fileName_ = PropBag.ReadProperty(u"FileName", Variant(u"")).toText();
+  pattern_ = PropBag.ReadProperty(u"Pattern", Variant(u"*.*")).toText();
+  path_ = PropBag.ReadProperty(u"Path", Variant(site_.AppPath())).toText();
+  selected_ = PropBag.ReadProperty(u"Selected", Variant(int16_t{0})).toBoolean();
+  item_ = PropBag.ReadProperty(u"Item", Variant::none()).toListItems();
+  setSelectedItem(PropBag.ReadProperty(u"SelectedItem", Variant::none()).toListItem());
+}
+
+namespace {
+Variant objectOrNone(const ListItem& item) { return item.isNone() ? Variant::none() : Variant(item); }
+Variant objectOrNone(const std::shared_ptr<ListItems>& items) {
+  return items ? Variant(items) : Variant::none();
+}
+}  // namespace
+
+void Tessaview::UserControl_WriteProperties(PropertyBag& PropBag) {
+  PropBag.WriteProperty(u"BackColor", Variant(ListView1.BackColor()), Variant(kWindowBackground));
+  PropBag.WriteProperty(u"ForeColor", Variant(ListView1.ForeColor()), Variant(kWindowText));
+  PropBag.WriteProperty(u"Enabled", Variant(ListView1.Enabled()), Variant(true));
+  PropBag.WriteProperty(u"Font", Variant(Font()), Variant(site_.AmbientFont()));
+  PropBag.WriteProperty(u"BorderStyle", Variant(ListView1.BorderStyle()), Variant(int16_t{1}));
+  PropBag.WriteProperty(u"MultiSelect", Variant(ListView1.MultiSelect()), Variant(false));
+  PropBag.WriteProperty(u"FileName", Variant(fileName_), Variant(u""));
+  PropBag.WriteProperty(u"Pattern", Variant(pattern_), Variant(u"*.*"));
+  PropBag.WriteProperty(u"Path", Variant(path_), Variant(site_.AppPath()));
+  PropBag.WriteProperty(u"Selected", Variant(selected_), Variant(int16_t{0}));
+  PropBag.WriteProperty(u"Item", objectOrNone(item_), Variant::none());
+  PropBag.WriteProperty(u"SelectedItem", objectOrNone(SelectedItem()), Variant::none());
+}
+
+// ----------------------------------------------------------------------------- events and sizing
+
+namespace {
+enum EventId : int32_t { Click = 1, DblClick, KeyDown, KeyPress, KeyUp, MouseDown, MouseMove, MouseUp };
+}  // namespace
+
+void Tessaview::ListView1_Click() { site_.RaiseEvent(Click, {}); }
+
+void Tessaview::ListView1_DblClick() { site_.RaiseEvent(DblClick, {}); }
+
+void Tessaview::ListView1_KeyDown(int16_t& KeyCode, int16_t& Shift) {
+  const ArgumentRef arguments[] = {&KeyCode, &Shift};
+  site_.RaiseEvent(KeyDown, arguments);
+}
+
+void Tessaview::ListView1_KeyPress(int16_t& KeyAscii) {
+  const ArgumentRef arguments[] = {&KeyAscii};
+  site_.RaiseEvent(KeyPress, arguments);
+}
+
+void Tessaview::ListView1_KeyUp(int16_t& KeyCode, int16_t& Shift) {
+  const ArgumentRef arguments[] = {&KeyCode, &Shift};
+  site_.RaiseEvent(KeyUp, arguments);
+}
+
+void Tessaview::ListView1_MouseDown(int16_t& Button, int16_t& Shift, float& x, float& y) {
+  const ArgumentRef arguments[] = {&Button, &Shift, &x, &y};
+  site_.RaiseEvent(MouseDown, arguments);
+}
+
+void Tessaview::ListView1_MouseMove(int16_t& Button, int16_t& Shift, float& x, float& y) {
+  const ArgumentRef arguments[] = {&Button, &Shift, &x, &y};
+  site_.RaiseEvent(MouseMove, arguments);
+}
+
+void Tessaview::ListView1_MouseUp(int16_t& Button, int16_t& Shift, float& x, float& y) {
+  const ArgumentRef arguments[] = {&Button, &Shift, &x, &y};
+  site_.RaiseEvent(MouseUp, arguments);
+}
+
+void Tessaview::UserControl_Resize() {
+  ListView1.setWidth(site_.ScaleWidth());
+  ListView1.setHeight(site_.ScaleHeight());
+}
+
+}  // namespace tessaview

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "tessaview/automation/automation.hpp"
+#include "tessaview/automation/container.hpp"
+#include "tessaview/files/file_list_box.hpp"
+#include "tessaview/listview/list_view.hpp"
+#include "tessaview/automation/variant.hpp"
+
+namespace tessaview {
+
+class FolderReader;
+class PropertyBag;
+
+// The file-list control: lists the files of Path that match Pattern in its list view, one row a
+// file (name, extension, size, date, attribute flags), sorts by a clicked column header, passes
+// the list's mouse and key events on to its host, and saves its properties with the form.
+class Tessaview : public UserControl, public Dispatch, private ListViewEvents {
+ public:
+  explicit Tessaview(Container& site);
+  ~Tessaview() override;
+  Tessaview(const Tessaview&) = delete;
+  Tessaview& operator=(const Tessaview&) = delete;
+
+  // --- Properties delegated to ListView1, read from it on every access.
+  int32_t BackColor() const;
+  void setBackColor(int32_t New_BackColor);
+  int32_t ForeColor() const;
+  void setForeColor(int32_t New_ForeColor);
+  bool Enabled() const;
+  void setEnabled(bool New_Enabled);
+  std::shared_ptr<tessaview::Font> Font() const;
+  void setFont(std::shared_ptr<tessaview::Font> New_Font);
+  int32_t BorderStyle() const;
+  void setBorderStyle(int32_t New_BorderStyle);
+  std::shared_ptr<tessaview::ColumnHeaders> ColumnHeaders() const;
+  std::shared_ptr<tessaview::ListItems> ListItems() const;
+  bool MultiSelect() const;
+  void setMultiSelect(bool New_MultiSelect);
+  ListItem SelectedItem() const;
+  void setSelectedItem(const ListItem& New_SelectedItem);
+
+  // --- Properties of the control itself.
+  const std::u16string& FileName() const { return fileName_; }
+  [[noreturn]] void setFileName(const std::u16string& New_FileName);
+  const std::u16string& Pattern() const { return pattern_; }
+  void setPattern(const std::u16string& New_Pattern);
+  const std::u16string& Path() const { return path_; }
+  void setPath(const std::u16string& New_Path);
+  bool Selected() const { return selected_; }
+  void setSelected(bool New_Selected);
+  std::shared_ptr<tessaview::ListItems> Item() const { return item_; }
+  [[noreturn]] void setItem(const std::shared_ptr<tessaview::ListItems>& New_Item);
+
+  // --- Methods.
+  // Rebuilds the list from Path and Pattern.
+  void Refresh();
+  // Everything after the last "." of FileName, "" when it has none; case kept.
+  std::u16string GetExtension(const std::u16string& FileName) const;
+
+  // --- Calls from the container.
+  void UserControl_InitProperties() override;
+  void UserControl_ReadProperties(PropertyBag& PropBag) override;
+  void UserControl_WriteProperties(PropertyBag& PropBag) override;
+  void UserControl_Resize() override;
+
+  // --- Late binding.
+  static const TypeInfo& classTypeInfo();
+  const TypeInfo& typeInfo() const override { return classTypeInfo(); }
+  Variant Invoke(int32_t memberId, InvokeKind kind, std::span<const Variant> arguments) override;
+
+  // The constituent controls, for whatever draws the control (the list view widget) and tests.
+  ListView& listView() { return ListView1; }
+  const ListView& listView() const { return ListView1; }
+  const FileListBox& fileListBox() const { return File1; }
+
+  // Design size of a newly placed control and of its list view, in twips.
+  static constexpr int kDesignWidthTwips = 4800;
+  static constexpr int kDesignHeightTwips = 3600;
+  static constexpr int kListViewDesignWidthTwips = 4095;
+  static constexpr int kListViewDesignHeightTwips = 2895;
+
+ private:
+  void LoadFileList();
+  void AddFileItem(std::u16string_view name, const FolderReader& folder);
+  static std::u16string_view extensionOf(std::u16string_view name);
+  void requireFolderStillThere() const;
+
+  // ListView1's events.
+  void ListView1_Click() override;
+  void ListView1_DblClick() override;
+  void ListView1_KeyDown(int16_t& KeyCode, int16_t& Shift) override;
+  void ListView1_KeyPress(int16_t& KeyAscii) override;
+  void ListView1_KeyUp(int16_t& KeyCode, int16_t& Shift) override;
+  void ListView1_MouseDown(int16_t& Button, int16_t& Shift, float& x, float& y) override;
+  void ListView1_MouseMove(int16_t& Button, int16_t& Shift, float& x, float& y) override;
+  void ListView1_MouseUp(int16_t& Button, int16_t& Shift, float& x, float& y) override;
+  void ListView1_ColumnClick(const std::shared_ptr<ColumnHeader>& ColumnHeader) override;
+
+  Container& site_;
+  ListView ListView1;
+  FileListBox File1;
+  std::u16string path_;
+  std::u16string fileName_;
+  std::u16string pattern_;
+  bool selected_ = false;
+  std::shared_ptr<tessaview::ListItems> item_;
+};
+
+}  // namespace tessaview

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tessaview/listview/column_header.hpp"
+
+namespace tessaview {
+
+// The columns of a ListView, in order, counted from 1.
+class ColumnHeaders {
+ public:
+  ColumnHeaders() = default;
+  // Its headers may outlive it in hosts' hands: they are told it is gone.
+  ~ColumnHeaders();
+  ColumnHeaders(const ColumnHeaders&) = delete;
+  ColumnHeaders& operator=(const ColumnHeaders&) = delete;
+
+  int32_t Count() const;
+  // Index from 1; any other index raises error 9.
+  std::shared_ptr<ColumnHeader> Item(int32_t index) const;
+  std::shared_ptr<ColumnHeader> Add(std::u16string key, std::u16string text, float widthHimetric,
+                                    ColumnAlignment alignment);
+  void Remove(int32_t index);
+  void Clear();
+  // Position of header (from 1), 0 when it is not one of these columns.
+  int32_t indexOf(const ColumnHeader& header) const;
+
+  // Called after every change of the collection, so the list view can tell its observers.
+  void setChangeCallback(std::function<void()> callback);
+
+ private:
+  friend class ColumnHeader;
+  void changed() const;
+
+  std::vector<std::shared_ptr<ColumnHeader>> headers_;
+  std::function<void()> onChange_;
+};
+
+}  // namespace tessaview

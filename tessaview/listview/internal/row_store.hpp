@@ -1,0 +1,125 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaview/listview/list_item.hpp"
+#include "tessaview/listview/list_view_observer.hpp"
+#include "tessaview/listview/internal/row_sorter.hpp"
+#include "tessaview/listview/internal/text_column.hpp"
+
+namespace tessaview {
+
+// The rows of a ListView and everything that depends on them: their texts, their order, the text
+// sort, the selected row and the observers told of changes. ListItems, every ListItem and the
+// ListView share one store.
+//
+// Rows are numbered by id in the order they were added and never move in storage; order_ maps
+// positions to ids. Ids live until Clear, which also starts a new generation, so a ListItem is
+// just (store, id, generation) and stays the same row through any re-ordering.
+//
+// While Sorted is true, rows added are pending: they are kept out of order_ until the next
+// positional read, which sorts them (one stable sort) and merges them into order_. Pending rows
+// are always the ids from pendingFrom_ on.
+//
+// Notices: a row appended while not sorted is rowsAppended; a row added while sorted is
+// rowsReset, since its position is not known until it settles; a text change is rowChanged,
+// except while rows are pending (the view still has that reset to act on). Inside an update
+// batch none of these is sent and the batch ends with one rowsReset if any would have been.
+class RowStore : public std::enable_shared_from_this<RowStore> {
+ public:
+  // Column 0 is a row's text, columns 1 to 4 its sub-items; the tag is kept as one more column.
+  static constexpr int kSubItemCount = 4;
+  static constexpr int kTagColumn = kSubItemCount + 1;
+
+  RowStore() = default;
+  RowStore(const RowStore&) = delete;
+  RowStore& operator=(const RowStore&) = delete;
+
+  // --- Rows
+  int32_t count() const { return static_cast<int32_t>(rowCount_); }
+  ListItem add(std::u16string_view text);
+  void clear();
+  // The row at position (from 1); any other position raises error 9.
+  ListItem itemAt(int32_t position);
+
+  // --- One row, through its handle (error 5 for a handle whose rows were cleared).
+  std::u16string text(const ListItem& item, int column) const;
+  void setText(const ListItem& item, int column, std::u16string_view text);
+  int32_t positionOf(const ListItem& item);
+
+  // --- Sort
+  int16_t sortKey() const { return sortKey_; }
+  void setSortKey(int16_t sortKey);
+  int32_t sortOrder() const { return sortOrder_; }
+  void setSortOrder(int32_t sortOrder);
+  bool sorted() const { return sorted_; }
+  // True sorts every row now, even when already sorted.
+  void setSorted(bool sorted);
+
+  // --- Selection: none, or one row.
+  ListItem selectedItem();
+  void setSelectedItem(const ListItem& item);
+
+  // --- Observers
+  void addObserver(ListViewObserver* observer);
+  void removeObserver(ListViewObserver* observer);
+  void removeAllObservers() { observers_.clear(); }
+  void beginUpdate() { ++updateDepth_; }
+  void endUpdate();
+  void notifyProperty(ListViewProperty property);
+  void notifyColumnsChanged();
+
+  // Bytes held on the heap for the rows: texts, order and position tables.
+  std::size_t memoryBytes() const;
+
+  // True when the handle refers to a row of this store that is still listed.
+  bool holds(const ListItem& item) const { return item.store_.get() == this && item.generation_ == generation_; }
+
+ private:
+  static constexpr uint32_t kNoRow = UINT32_MAX;
+
+  ListItem makeItem(uint32_t row) { return ListItem(shared_from_this(), row, generation_); }
+  // The row id of a live handle; error 5 for a stale or foreign one.
+uint32_t rowOf(const ListItem& item) const;
+  // The column sorted by, none when SortKey names no column.
+  const TextColumn* sortColumn() const;
+  bool descending() const { return sortOrder_ != 0; }
+
+  bool hasPending() const { return pendingFrom_ < rowCount_; }
+  // Gives pending rows their sorted place; every positional read calls it first.
+  void settle();
+  // The stable sort by the current SortKey and SortOrder.
+  RowSorter sorter() const;
+  void orderReplaced();
+  const std::vector<uint32_t>& positions();
+
+  // Per-row notices are dropped inside an update batch, which ends with one rowsReset instead.
+  bool batching() { return updateDepth_ > 0 ? (batchChanged_ = true) : false; }
+  template <typename Notice>
+  void notify(Notice&& notice);
+
+  std::array<TextColumn, kTagColumn + 1> columns_;
+  uint32_t rowCount_ = 0;
+  uint32_t generation_ = 0;
+  std::vector<uint32_t> order_;        // position - 1 -> row id, settled rows only
+  std::vector<uint32_t> positionOf_;   // row id -> position - 1, built when asked for
+  bool positionsValid_ = true;
+  uint32_t pendingFrom_ = 0;
+
+  int16_t sortKey_ = 0;
+  int32_t sortOrder_ = 0;
+  bool sorted_ = false;
+  uint32_t selectedRow_ = kNoRow;
+
+  std::vector<ListViewObserver*> observers_;
+  int updateDepth_ = 0;
+  bool batchChanged_ = false;
+};
+
+}  // namespace tessaview

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tessaview/listview/column_headers.hpp"
+#include "tessaview/automation/font.hpp"
+#include "tessaview/listview/list_item.hpp"
+#include "tessaview/listview/list_items.hpp"
+#include "tessaview/listview/list_view_events.hpp"
+#include "tessaview/listview/list_view_observer.hpp"
+
+namespace tessaview {
+
+class RowStore;
+
+// The list view model: a report list of rows (ListItems), its columns (ColumnHeaders), its text
+// sort and its appearance settings, and the events it raises. Standard C++ only; a view observes
+// it through ListViewObserver and raises its events through the raise... members.
+class ListView {
+ public:
+  ListView();
+  ~ListView();
+  ListView(const ListView&) = delete;
+  ListView& operator=(const ListView&) = delete;
+
+  std::shared_ptr<tessaview::ListItems> ListItems() const { return listItems_; }
+  std::shared_ptr<tessaview::ColumnHeaders> ColumnHeaders() const { return columnHeaders_; }
+
+  // The text sort. Assigning true to Sorted sorts all rows now by the texts of column
+  // SortKey + 1 in direction SortOrder (0 ascending, 1 descending), even when it is already true.
+  int16_t SortKey() const;
+  void setSortKey(int16_t sortKey);
+  int32_t SortOrder() const;
+  void setSortOrder(int32_t sortOrder);
+  bool Sorted() const;
+  void setSorted(bool sorted);
+
+  // Settings passed through without being looked at (OLE colours, border style code).
+  int32_t BackColor() const { return backColor_; }
+  void setBackColor(int32_t colour);
+  int32_t ForeColor() const { return foreColor_; }
+  void setForeColor(int32_t colour);
+  int32_t BorderStyle() const { return borderStyle_; }
+  void setBorderStyle(int32_t style);
+  bool Enabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  bool MultiSelect() const { return multiSelect_; }
+  void setMultiSelect(bool multiSelect);
+  // The font object itself, shared by reference; never copied.
+  std::shared_ptr<tessaview::Font> Font() const { return font_; }
+  void setFont(std::shared_ptr<tessaview::Font> font);
+  // None (a default ListItem) when nothing is selected; assigning a row selects it, none clears.
+  ListItem SelectedItem() const;
+  void setSelectedItem(const ListItem& item);
+
+  // Size on the surface, in the surface's unit (pixels); the position stays (0, 0).
+  float Width() const { return width_; }
+  void setWidth(float width);
+  float Height() const { return height_; }
+  void setHeight(float height);
+  float Left() const { return 0.0f; }
+  float Top() const { return 0.0f; }
+
+  // Groups many row changes into one rowsReset() for the observers (nestable).
+  void beginUpdate();
+  void endUpdate();
+
+  void addObserver(ListViewObserver* observer);
+  void removeObserver(ListViewObserver* observer);
+  void setEventHandler(ListViewEvents* handler) { events_ = handler; }
+
+  // Raised by whatever turns the user's input into events (the widget, tests). Each runs the
+  // handler to completion before it returns.
+  void raiseClick();
+  void raiseDblClick();
+  void raiseKeyDown(int16_t& KeyCode, int16_t& Shift);
+  void raiseKeyPress(int16_t& KeyAscii);
+  void raiseKeyUp(int16_t& KeyCode, int16_t& Shift);
+  void raiseMouseDown(int16_t& Button, int16_t& Shift, float& x, float& y);
+  void raiseMouseMove(int16_t& Button, int16_t& Shift, float& x, float& y);
+  void raiseMouseUp(int16_t& Button, int16_t& Shift, float& x, float& y);
+  void raiseColumnClick(const std::shared_ptr<ColumnHeader>& header);
+
+ private:
+  void notifyProperty(ListViewProperty property);
+
+  std::shared_ptr<RowStore> rows_;
+  std::shared_ptr<tessaview::ListItems> listItems_;
+  std::shared_ptr<tessaview::ColumnHeaders> columnHeaders_;
+  int32_t backColor_ = static_cast<int32_t>(0x80000005u);
+  int32_t foreColor_ = static_cast<int32_t>(0x80000008u);
+  int32_t borderStyle_ = 1;
+  bool enabled_ = true;
+  bool multiSelect_ = false;
+  std::shared_ptr<tessaview::Font> font_;
+  float width_ = 0.0f;
+  float height_ = 0.0f;
+  ListViewEvents* events_ = nullptr;
+};
+
+}  // namespace tessaview

@@ -1,0 +1,74 @@
+#include "tessaview/qt/control_site.hpp"
+
+#include <unistd.h>
+
+#include <QResizeEvent>
+#include <cassert>
+#include <cerrno>
+
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/automation/property_bag.hpp"
+#include "tessaview/qt/list_view_widget.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+#include "tessaview/base/program_folder.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
+
+namespace tessaview {
+ControlSite::ControlSite(RunTimeErrorReport& errors, std::shared_ptr<Font> ambientFont, QWidget* parent)
+    : QWidget(parent), errors_(errors), ambientFont_(std::move(ambientFont)), appPath_(folderOfRunningProgram()) {
+  assert(ambientFont_ && "the ambient font is always a font object");
+}
+
+ControlSite::~ControlSite() {
+  // The widget observes the control's list view, so it goes first.
+  delete listViewWidget_;
+}
+
+void ControlSite::createTessaview(PropertyBag* savedSet) {
+  assert(!control_ && "one control per site");
+  control_ = std::make_unique<Tessaview>(*this);
+  listViewWidget_ = new ListViewWidget(control_->listView(), errors_, this);
+  if (savedSet != nullptr) {
+    control_->UserControl_ReadProperties(*savedSet);
+  } else {
+    control_->UserControl_InitProperties();
+  }
+}
+
+Tessaview& ControlSite::control() const {
+  assert(control_ && "createTessaview first");
+  return *control_;
+}
+
+ListViewWidget& ControlSite::listViewWidget() const {
+  assert(listViewWidget_ && "createTessaview first");
+  return *listViewWidget_;
+}
+
+void ControlSite::connectEvent(int32_t eventId, EventHandler handler) {
+  handlers_.emplace_back(eventId, std::move(handler));
+}
+
+void ControlSite::connectEvent(std::u16string_view eventName, EventHandler handler) {
+  connectEvent(control().typeInfo().eventId(eventName), std::move(handler));
+}
+
+void ControlSite::PropertyChanged(std::u16string_view name) { propertyChanges_.emplace_back(name); }
+
+void ControlSite::RaiseEvent(int32_t eventId, std::span<const ArgumentRef> arguments) {
+  // Handlers connected while one runs take part from the next event on.
+  const std::size_t connected = handlers_.size();
+  for (std::size_t i = 0; i < connected; ++i) {
+    if (handlers_[i].first != eventId) continue;
+    const EventHandler handler = handlers_[i].second;
+    handler(arguments);
+  }
+}
+
+void ControlSite::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (control_) errors_.guard([this] { control_->UserControl_Resize(); });
+}
+
+}  // namespace tessaview

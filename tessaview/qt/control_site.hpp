@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tessaview/automation/container.hpp"
+#include "tessaview/automation/font.hpp"
+
+namespace tessaview {
+
+class ListViewWidget;
+class PropertyBag;
+class RunTimeErrorReport;
+class Tessaview;
+
+// The site of one control on a form at run time: the control's surface, a widget measuring in
+// pixels, and the container services the control asks for. The surface's size is ScaleWidth x
+// ScaleHeight, and every sizing of it, the first included, calls UserControl_Resize.
+class ControlSite : public QWidget, public Container {
+  Q_OBJECT
+
+ public:
+  // Receives a raised event's argument references, in declaration order.
+  using EventHandler = std::function<void(std::span<const ArgumentRef>)>;
+
+  ControlSite(RunTimeErrorReport& errors, std::shared_ptr<Font> ambientFont, QWidget* parent = nullptr);
+  ~ControlSite() override;
+
+  // Creates a Tessaview on this surface with the list view widget that draws it. With a saved
+  // property set the control reads it (UserControl_ReadProperties); without one it is new
+  // (UserControl_InitProperties). An error of either reaches the caller; the control stays.
+  void createTessaview(PropertyBag* savedSet);
+  Tessaview& control() const;
+  ListViewWidget& listViewWidget() const;
+
+  // Handlers of the control's events, run in the order connected. A name is looked up, ignoring
+  // case, in the control's event table (438 when unknown).
+  void connectEvent(int32_t eventId, EventHandler handler);
+  void connectEvent(std::u16string_view eventName, EventHandler handler);
+
+  // Every change notice received, in order.
+  const std::vector<std::u16string>& propertyChanges() const { return propertyChanges_; }
+
+  // --- Container
+  bool AmbientUserMode() const override { return true; }
+  std::shared_ptr<Font> AmbientFont() const override { return ambientFont_; }
+  void PropertyChanged(std::u16string_view name) override;
+  void RaiseEvent(int32_t eventId, std::span<const ArgumentRef> arguments) override;
+  float ScaleWidth() const override { return static_cast<float>(width()); }
+  float ScaleHeight() const override { return static_cast<float>(height()); }
+  std::u16string AppPath() const override { return appPath_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  RunTimeErrorReport& errors_;
+  std::shared_ptr<Font> ambientFont_;
+  std::u16string appPath_;
+  std::unique_ptr<Tessaview> control_;
+  ListViewWidget* listViewWidget_ = nullptr;
+  std::vector<std::pair<int32_t, EventHandler>> handlers_;
+  std::vector<std::u16string> propertyChanges_;
+};
+
+}  // namespace tessaview

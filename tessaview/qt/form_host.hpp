@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaview/automation/font.hpp"
+#include "tessaview/automation/form_file.hpp"
+
+namespace tessaview {
+
+class ControlSite;
+class DirectoryListBox;
+class Dispatch;
+class RunTimeErrorReport;
+
+// A form at run time: the window of a form file with its controls placed by twips (15 twips a
+// pixel at 96 dots per inch, scaled with the screen), each at its design place and size whatever
+// the window's size. Classes it can create:
+//   "Velmont.Tessaview"  the file-list control, on a ControlSite, from its saved property set
+//   "DirectoryListBox"   a DirectoryListBox
+// With the run time's error report it is the run time of the form: start() runs the load
+// handler and shows the window, and every handler given to it runs guarded, so an error that
+// reaches it is reported and the program goes on.
+class FormHost : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char16_t* kTessaviewClass = u"Velmont.Tessaview";
+  static constexpr const char16_t* kDirectoryListBoxClass = u"DirectoryListBox";
+
+  // Creates the form's window and controls; a control's saved set is read as it is created. An
+  // error there is reported and the form carries on with the controls it has; a class the form
+  // cannot create is such an error (380).
+  FormHost(const FormFile& form, RunTimeErrorReport& errors, QWidget* parent = nullptr);
+  ~FormHost() override;
+
+  static int pixelsFromTwips(int32_t twips, int dotsPerInch);
+
+  RunTimeErrorReport& errors() const { return errors_; }
+  // The controls by name, ignoring case; 438 when the form has no such control of that kind.
+  ControlSite& controlSite(std::u16string_view name) const;
+  Dispatch& control(std::u16string_view name) const;
+  DirectoryListBox& directoryListBox(std::u16string_view name) const;
+
+  // handler run through the error report: what reaches the run time from it is reported.
+  std::function<void()> guarded(std::function<void()> handler) const;
+  // Runs Form_Load (guarded), then shows the window.
+  void start(const std::function<void()>& Form_Load);
+
+ private:
+  struct PlacedControl {
+    std::u16string name;
+    QWidget* widget;
+  };
+
+  void createControl(const FormControl& control, int dotsPerInch);
+  QWidget* findControl(std::u16string_view name) const;
+
+  RunTimeErrorReport& errors_;
+  std::shared_ptr<Font> font_;
+  std::vector<PlacedControl> controls_;
+};
+
+}  // namespace tessaview

@@ -1,0 +1,103 @@
+#include "tessaview/qt/list_view_item_model.hpp"
+
+#include "tessaview/listview/column_header.hpp"
+
+namespace tessaview {
+namespace {
+
+// A row has sub-items 1 to 4, shown in columns 2 to 5.
+constexpr int kLastSubItem = 4;
+
+Qt::Alignment alignmentOf(ColumnAlignment alignment) {
+  switch (alignment) {
+    case ColumnAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case ColumnAlignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case ColumnAlignment::Left: break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+}  // namespace
+
+ListViewItemModel::ListViewItemModel(ListView& listView, QObject* parent)
+    : QAbstractTableModel(parent), listView_(listView) {
+  listView_.addObserver(this);
+}
+
+ListViewItemModel::~ListViewItemModel() { listView_.removeObserver(this); }
+
+ListItem ListViewItemModel::itemAt(int row) const { return listView_.ListItems()->Item(row + 1); }
+
+int ListViewItemModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : listView_.ListItems()->Count();
+}
+
+int ListViewItemModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : listView_.ColumnHeaders()->Count();
+}
+
+QVariant ListViewItemModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  switch (role) {
+    case Qt::DisplayRole: {
+      // Only the row text and its sub-items are shown; a column beyond them stays empty.
+      const int column = index.column();
+      if (column > kLastSubItem) return QString();
+      const ListItem item = itemAt(index.row());
+      return QString::fromStdU16String(column == 0 ? item.Text() : item.SubItems(column));
+    }
+    case Qt::TextAlignmentRole:
+      return alignmentOf(listView_.ColumnHeaders()->Item(index.column() + 1)->Alignment()).toInt();
+    default:
+      return {};
+  }
+}
+
+QVariant ListViewItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  const auto header = listView_.ColumnHeaders()->Item(section + 1);
+  switch (role) {
+    case Qt::DisplayRole: return QString::fromStdU16String(header->Text());
+    case Qt::TextAlignmentRole: return alignmentOf(header->Alignment()).toInt();
+    default: return {};
+  }
+}
+
+Qt::ItemFlags ListViewItemModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+// The list view tells of a change after it is made, so each notice opens and closes its Qt
+// counterpart at once; nothing reads the model between the two.
+void ListViewItemModel::rowsReset() {
+  beginResetModel();
+  endResetModel();
+}
+
+void ListViewItemModel::rowsAppended(int32_t first, int32_t count) {
+  if (count <= 0) return;
+  beginInsertRows(QModelIndex(), first - 1, first + count - 2);
+  endInsertRows();
+}
+
+void ListViewItemModel::rowChanged(int32_t position) {
+  const int columns = columnCount();
+  if (columns == 0) return;
+  emit dataChanged(index(position - 1, 0), index(position - 1, columns - 1), {Qt::DisplayRole});
+}
+
+void ListViewItemModel::orderChanged() {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ListViewItemModel::columnsChanged() {
+  beginResetModel();
+  endResetModel();
+  emit columnsReset();
+}
+
+void ListViewItemModel::propertyChanged(ListViewProperty) {}
+
+}  // namespace tessaview

@@ -1,0 +1,368 @@
+#include "tessaview/qt/list_view_widget.hpp"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "tessaview/listview/column_header.hpp"
+#include "tessaview/qt/internal/key_codes.hpp"
+#include "tessaview/qt/list_view_item_model.hpp"
+#include "tessaview/qt/internal/ole_colour.hpp"
+#include "tessaview/qt/qt_font.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+#include "tessaview/base/runtime_error.hpp"
+
+namespace tessaview {
+namespace {
+
+constexpr double kReferenceDpi = 96.0;
+
+// The Qt key a character stands for when a handler changed KeyAscii to it.
+int keyOfCharacter(QChar character) {
+  switch (character.unicode()) {
+    case 8: return Qt::Key_Backspace;
+    case 9: return Qt::Key_Tab;
+    case 13: return Qt::Key_Return;
+    case 27: return Qt::Key_Escape;
+    default: break;
+  }
+  const char16_t upper = character.toUpper().unicode();
+  if (upper >= 0x20 && upper < 0x7F) return upper;  // Qt's keys of printable ASCII are the codes
+  return Qt::Key_unknown;
+}
+
+// The position of a row a handle refers to, 0 when the list has been cleared since.
+int32_t positionIfListed(const ListItem& item) { return item.isListed() ? item.Index() : 0; }
+
+int pixelsOf(float size) { return size > 0 ? static_cast<int>(std::lround(size)) : 0; }
+
+}  // namespace
+
+ListViewWidget::ListViewWidget(ListView& listView, RunTimeErrorReport& errors, QWidget* parent)
+    : QTreeView(parent), listView_(listView), errors_(errors), model_(new ListViewItemModel(listView, this)) {
+  setUpView();
+  setModel(model_);
+  connectSignals();
+  listView_.addObserver(this);
+  applyAll();
+}
+
+ListViewWidget::~ListViewWidget() { listView_.removeObserver(this); }
+
+void ListViewWidget::setUpView() {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setExpandsOnDoubleClick(false);
+  setUniformRowHeights(true);  // one row height for all, so a listing of any size lays out at once
+  setAllColumnsShowFocus(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSortingEnabled(false);  // the list view sorts; the header only shows its state
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setMouseTracking(true);
+  viewport()->setMouseTracking(true);
+  header()->setSectionsClickable(true);
+  header()->setSectionsMovable(false);
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void ListViewWidget::connectSignals() {
+  connect(header(), &QHeaderView::sectionClicked, this, &ListViewWidget::headerClicked);
+  // The header turns its indicator round by itself on a click; the list view's sort state is
+  // what it shows.
+  connect(header(), &QHeaderView::sortIndicatorChanged, this, [this] {
+    if (!applyingSortIndicator_) applySortIndicator();
+  });
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { currentRowChanged(current); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { rememberSelection(); });
+  // A reset gives the header new sections of the default size: the widths the user gave the
+  // columns are kept over a new listing, and the model's widths are taken when the columns change.
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    sectionSizes_.clear();
+    for (int section = 0; section < header()->count(); ++section) {
+      sectionSizes_.append(header()->sectionSize(section));
+    }
+  });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (sectionSizes_.size() == header()->count()) {
+      for (int section = 0; section < sectionSizes_.size(); ++section) {
+        header()->resizeSection(section, sectionSizes_[section]);
+      }
+    }
+    applySortIndicator();
+    restoreSelection();
+  });
+  connect(model_, &ListViewItemModel::columnsReset, this, [this] { applyColumnWidths(); });
+  connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { restoreSelection(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings of the list view
+
+void ListViewWidget::propertyChanged(ListViewProperty property) {
+  switch (property) {
+    case ListViewProperty::BackColor:
+    case ListViewProperty::ForeColor: applyColours(); break;
+    case ListViewProperty::BorderStyle: applyBorderStyle(); break;
+    case ListViewProperty::Enabled: setEnabled(listView_.Enabled()); break;
+    case ListViewProperty::MultiSelect: applySelectionMode(); break;
+    case ListViewProperty::Font: applyFont(); break;
+    case ListViewProperty::SelectedItem:
+      applySelectedItem(QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      break;
+    case ListViewProperty::Size: applySize(); break;
+    case ListViewProperty::Sort: applySortIndicator(); break;
+  }
+}
+
+void ListViewWidget::applyAll() {
+  applyColours();
+  applyFont();
+  applyBorderStyle();
+  setEnabled(listView_.Enabled());
+  applySelectionMode();
+  applyColumnWidths();
+  applySortIndicator();
+  applySize();
+  applySelectedItem(QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ListViewWidget::applyColours() {
+  const QPalette standard = QApplication::palette(this);
+  QPalette colours = standard;
+  if (const auto back = colourFromOle(listView_.BackColor(), standard)) {
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      colours.setColor(group, QPalette::Base, *back);
+    }
+  }
+  if (const auto fore = colourFromOle(listView_.ForeColor(), standard)) {
+    colours.setColor(QPalette::Active, QPalette::Text, *fore);
+    colours.setColor(QPalette::Inactive, QPalette::Text, *fore);
+  }
+  setPalette(colours);
+}
+
+void ListViewWidget::applyFont() {
+  const auto font = listView_.Font();
+  setFont(font ? toQFont(*font) : QFont());
+}
+
+void ListViewWidget::applyBorderStyle() {
+  // 0 is no border; 1 (and any other style) a single frame.
+  if (listView_.BorderStyle() == 0) {
+    setFrameStyle(QFrame::NoFrame);
+  } else {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  }
+}
+
+void ListViewWidget::applySelectionMode() {
+  setSelectionMode(listView_.MultiSelect() ? QAbstractItemView::ExtendedSelection
+                                           : QAbstractItemView::SingleSelection);
+}
+
+void ListViewWidget::applySize() {
+  setGeometry(static_cast<int>(listView_.Left()), static_cast<int>(listView_.Top()),
+              pixelsOf(listView_.Width()), pixelsOf(listView_.Height()));
+}
+
+void ListViewWidget::applySortIndicator() {
+  applyingSortIndicator_ = true;
+  if (listView_.Sorted()) {
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(listView_.SortKey(),
+                               listView_.SortOrder() == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+  } else {
+    header()->setSortIndicatorShown(false);
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
+  }
+  applyingSortIndicator_ = false;
+}
+
+void ListViewWidget::applyColumnWidths() {
+  // Column widths are pixels at 96 dots per inch, scaled with the screen.
+  const double scale = logicalDpiX() / kReferenceDpi;
+  const auto headers = listView_.ColumnHeaders();
+  for (int32_t column = 1; column <= headers->Count(); ++column) {
+    const int pixels = static_cast<int>(std::lround(headers->Item(column)->widthPixelsAt96Dpi() * scale));
+    header()->resizeSection(column - 1, pixels);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+void ListViewWidget::applySelectedItem(QItemSelectionModel::SelectionFlags command) {
+  const ListItem selected = listView_.SelectedItem();
+  applyingSelection_ = true;
+  if (selected.isNone()) {
+    if (currentIndex().isValid()) selectionModel()->clear();
+  } else {
+    const QModelIndex row = model_->index(selected.Index() - 1, 0);
+    if (row != currentIndex()) selectionModel()->setCurrentIndex(row, command);
+  }
+  applyingSelection_ = false;
+}
+
+void ListViewWidget::currentRowChanged(const QModelIndex& current) {
+  if (applyingSelection_) return;
+  errors_.guard([&] {
+    listView_.setSelectedItem(current.isValid() ? model_->itemAt(current.row()) : ListItem{});
+  });
+}
+
+void ListViewWidget::rememberSelection() {
+  selectedRows_.clear();
+  for (const QModelIndex& row : selectionModel()->selectedRows()) selectedRows_.push_back(model_->itemAt(row.row()));
+}
+
+void ListViewWidget::restoreSelection() {
+  // The rows were re-ordered or changed in the list view: select the same rows, those still
+  // listed, at their new places.
+  // A clear makes every handle of the list stale at once, so the first one tells for all.
+  if (!selectedRows_.empty() && positionIfListed(selectedRows_.front()) == 0) selectedRows_.clear();
+  std::vector<int> rows;
+  rows.reserve(selectedRows_.size());
+  for (const ListItem& item : selectedRows_) {
+    if (const int32_t position = positionIfListed(item); position > 0) rows.push_back(position - 1);
+  }
+  std::sort(rows.begin(), rows.end());
+  const int lastColumn = model_->columnCount() - 1;
+  QItemSelection selection;
+  for (std::size_t first = 0; first < rows.size();) {
+    std::size_t last = first;
+    while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+    selection.select(model_->index(rows[first], 0), model_->index(rows[last], lastColumn));
+    first = last + 1;
+  }
+  applyingSelection_ = true;
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  applyingSelection_ = false;
+  applySelectedItem(selection.isEmpty() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                        : QItemSelectionModel::NoUpdate);
+}
+
+void ListViewWidget::headerClicked(int section) {
+  errors_.guard([&] { listView_.raiseColumnClick(listView_.ColumnHeaders()->Item(section + 1)); });
+  applySortIndicator();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+void ListViewWidget::raiseMouseEvent(MouseAction action, int16_t button, const QMouseEvent& event) {
+  int16_t Button = button;
+  int16_t Shift = shiftMask(event.modifiers());
+  // Mouse events reach the view at its viewport; the list's corner is the widget's own.
+  const QPointF position = viewport()->mapTo(this, event.position());
+  float x = static_cast<float>(position.x());
+  float y = static_cast<float>(position.y());
+  errors_.guard([&] {
+    switch (action) {
+      case MouseAction::Down: listView_.raiseMouseDown(Button, Shift, x, y); break;
+      case MouseAction::Move: listView_.raiseMouseMove(Button, Shift, x, y); break;
+      case MouseAction::Up: listView_.raiseMouseUp(Button, Shift, x, y); break;
+    }
+  });
+}
+
+void ListViewWidget::mousePressEvent(QMouseEvent* event) {
+  QTreeView::mousePressEvent(event);
+  leftPressed_ = event->button() == Qt::LeftButton;
+  raiseMouseEvent(MouseAction::Down, buttonMask(event->button()), *event);
+}
+
+void ListViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeView::mouseReleaseEvent(event);
+  raiseMouseEvent(MouseAction::Up, buttonMask(event->button()), *event);
+  if (event->button() == Qt::LeftButton && leftPressed_) {
+    leftPressed_ = false;
+    errors_.guard([&] { listView_.raiseClick(); });
+  }
+}
+
+void ListViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTreeView::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) {
+    leftPressed_ = false;  // its release ends the double-click, not another click
+    errors_.guard([&] { listView_.raiseDblClick(); });
+  } else {
+    raiseMouseEvent(MouseAction::Down, buttonMask(event->button()), *event);
+  }
+}
+
+void ListViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  QTreeView::mouseMoveEvent(event);
+  raiseMouseEvent(MouseAction::Move, buttonMask(event->buttons()), *event);
+}
+
+void ListViewWidget::keyPressEvent(QKeyEvent* event) {
+  const int16_t originalKeyCode = virtualKeyCode(event->key(), event->modifiers());
+  int16_t KeyCode = originalKeyCode;
+  int16_t Shift = shiftMask(event->modifiers());
+  if (!errors_.guard([&] { listView_.raiseKeyDown(KeyCode, Shift); })) {
+    event->accept();
+    return;
+  }
+  const int16_t originalKeyAscii = keyAsciiOf(event->key(), event->text());
+  int16_t KeyAscii = originalKeyAscii;
+  if (KeyAscii != 0 && !errors_.guard([&] { listView_.raiseKeyPress(KeyAscii); })) {
+    event->accept();
+    return;
+  }
+  actOnKey(event, originalKeyCode, KeyCode, originalKeyAscii, KeyAscii);
+}
+
+void ListViewWidget::actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t keyCode,
+                              int16_t originalKeyAscii, int16_t keyAscii) {
+  const bool keySwallowed = originalKeyCode != 0 && keyCode == 0;
+  const bool characterSwallowed = originalKeyAscii != 0 && keyAscii == 0;
+  if (keySwallowed || characterSwallowed) {
+    event->accept();
+    return;
+  }
+  if (keyCode == originalKeyCode && keyAscii == originalKeyAscii) {
+    QTreeView::keyPressEvent(event);
+    return;
+  }
+  int key = event->key();
+  Qt::KeyboardModifiers modifiers = event->modifiers();
+  QString text = event->text();
+  if (keyCode != originalKeyCode) {
+    const QtKey changed = qtKeyFromVirtualKeyCode(keyCode);
+    key = changed.key;
+    modifiers.setFlag(Qt::KeypadModifier, changed.keypad);
+  }
+  if (keyAscii != originalKeyAscii) {
+    const QChar character = characterOfKeyAscii(keyAscii);
+    text = QString(character);
+    if (keyCode == originalKeyCode) key = keyOfCharacter(character);
+  }
+  QKeyEvent changedEvent(QEvent::KeyPress, key, modifiers, text, event->isAutoRepeat(),
+                         static_cast<quint16>(event->count()));
+  QTreeView::keyPressEvent(&changedEvent);
+  event->setAccepted(changedEvent.isAccepted());
+}
+
+void ListViewWidget::keyReleaseEvent(QKeyEvent* event) {
+  // A key held down repeats its KeyDown, not its KeyUp.
+  if (event->isAutoRepeat()) {
+    QTreeView::keyReleaseEvent(event);
+    return;
+  }
+  const int16_t originalKeyCode = virtualKeyCode(event->key(), event->modifiers());
+  int16_t KeyCode = originalKeyCode;
+  int16_t Shift = shiftMask(event->modifiers());
+  if (!errors_.guard([&] { listView_.raiseKeyUp(KeyCode, Shift); }) || (originalKeyCode != 0 && KeyCode == 0)) {
+    event->accept();
+    return;
+  }
+  QTreeView::keyReleaseEvent(event);
+}
+
+}  // namespace tessaview

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QList>
+#include <QTreeView>
+#include <vector>
+
+#include "tessaview/listview/list_item.hpp"
+#include "tessaview/listview/list_view.hpp"
+#include "tessaview/listview/list_view_observer.hpp"
+
+namespace tessaview {
+
+class ListViewItemModel;
+class RunTimeErrorReport;
+
+// The report view that draws a ListView and feeds it the user's input. It is thin on purpose:
+// the rows are read from the model through ListViewItemModel, the settings (colours, font,
+// border, enabled, selection mode, size, sort indicator, selected row) are applied when the
+// list view tells of them, and every mouse and key action is raised as the list view's event
+// before, or after, the view acts on it:
+//   - a key: KeyDown (and KeyPress for a key with a character) first; a KeyCode or KeyAscii the
+//     handlers set to 0 means the view does not act on the key, a changed one is what it acts on;
+//   - the mouse: the view acts first (so SelectedItem already follows a press), then MouseDown,
+//     MouseMove or MouseUp with x and y in pixels from the list's corner; a left press and release
+//     raise Click after MouseUp, a double-click DblClick;
+//   - a header click: ColumnClick with the clicked header, nothing else.
+// An error raised by a handler is handed to the run time's report and ends that action only.
+class ListViewWidget : public QTreeView, private ListViewObserver {
+  Q_OBJECT
+
+ public:
+  ListViewWidget(ListView& listView, RunTimeErrorReport& errors, QWidget* parent = nullptr);
+  ~ListViewWidget() override;
+
+  ListView& listView() const { return listView_; }
+  ListViewItemModel& itemModel() const { return *model_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  // The item model passes the row notices on; this view needs the settings only.
+  void rowsReset() override {}
+  void rowsAppended(int32_t, int32_t) override {}
+  void rowChanged(int32_t) override {}
+  void orderChanged() override {}
+  void columnsChanged() override {}
+  void propertyChanged(ListViewProperty property) override;
+
+  void setUpView();
+  void connectSignals();
+  void applyAll();
+  void applyColours();
+  void applyFont();
+  void applyBorderStyle();
+  void applySelectionMode();
+  void applySize();
+  void applySortIndicator();
+  void applyColumnWidths();
+  // Moves the current row to SelectedItem; command says what becomes of the selection.
+  void applySelectedItem(QItemSelectionModel::SelectionFlags command);
+
+  void currentRowChanged(const QModelIndex& current);
+  void rememberSelection();
+  void restoreSelection();
+  void headerClicked(int section);
+
+  enum class MouseAction { Down, Move, Up };
+  void raiseMouseEvent(MouseAction action, int16_t button, const QMouseEvent& event);
+  // Acts on a key as the handlers left it: key and text of the event, or those they changed to.
+  void actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t keyCode, int16_t originalKeyAscii,
+                int16_t keyAscii);
+
+  ListView& listView_;
+  RunTimeErrorReport& errors_;
+  ListViewItemModel* model_;
+  // The rows selected, by handle, so that a sort keeps them selected wherever they move.
+  std::vector<ListItem> selectedRows_;
+  QList<int> sectionSizes_;
+  bool leftPressed_ = false;
+  bool applyingSelection_ = false;
+  bool applyingSortIndicator_ = false;
+};
+
+}  // namespace tessaview

@@ -1,0 +1,35 @@
+#include "tessaview/qt/run_time_error_report.hpp"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QWidget>
+#include <cstdio>
+
+namespace tessaview {
+
+RunTimeErrorReport::RunTimeErrorReport(QWidget* dialogParent, QObject* parent)
+    : QObject(parent), dialogParent_(dialogParent) {}
+
+QString RunTimeErrorReport::messageText(const RuntimeError& error) {
+  return QStringLiteral("Run-time error %1\n\n%2").arg(error.number()).arg(QString::fromUtf8(error.what()));
+}
+
+QMessageBox* RunTimeErrorReport::openMessageBox() const { return messageBox_.data(); }
+
+void RunTimeErrorReport::report(const RuntimeError& error) {
+  const QString message = QString::fromUtf8(error.what());
+  std::fprintf(stderr, "Run-time error %d: %s\n", error.number(), error.what());
+  std::fflush(stderr);
+
+  // Shown without a nested event loop: the handler that failed has already ended, and the
+  // program carries on under the box.
+  auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
+                              messageText(error), QMessageBox::Ok, dialogParent_);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->show();
+  messageBox_ = box;
+  emit reported(error.number(), message);
+}
+
+}  // namespace tessaview

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <new>
+
+#include "tessaview/base/runtime_error.hpp"
+
+class QMessageBox;
+class QWidget;
+
+namespace tessaview {
+
+// The run time's answer to an error that reaches it from a handler: a message box with
+// "Run-time error N" and the error's message, the same on stderr, and the program goes on. Every
+// place where Qt input enters the system runs through guard(), so no error crosses Qt's event loop.
+class RunTimeErrorReport : public QObject {
+  Q_OBJECT
+
+ public:
+  // Message boxes are shown over dialogParent (the form), which may be null.
+  explicit RunTimeErrorReport(QWidget* dialogParent = nullptr, QObject* parent = nullptr);
+
+  void setDialogParent(QWidget* dialogParent) { dialogParent_ = dialogParent; }
+
+  void report(const RuntimeError& error);
+
+  // Runs action; a run-time error it raises is reported. True when it ran to its end.
+  template <typename Action>
+  bool guard(Action&& action) {
+    try {
+      action();
+      return true;
+    } catch (const RuntimeError& error) {
+      report(error);
+    } catch (const std::bad_alloc&) {
+      report(RuntimeError(error::OutOfMemory));
+    }
+    return false;
+  }
+
+  // The text the message box shows for an error: "Run-time error N", a blank line, the message.
+  static QString messageText(const RuntimeError& error);
+  // The message box of the latest report while it is open, else null.
+  QMessageBox* openMessageBox() const;
+
+ signals:
+  // After the message box is shown.
+  void reported(int number, const QString& message);
+
+ private:
+  QPointer<QWidget> dialogParent_;
+  QPointer<QMessageBox> messageBox_;
+};
+
+}  // namespace tessaview

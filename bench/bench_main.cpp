@@ -9,7 +9,8 @@
 int main(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);
   bool filterGiven = false;
-  for (int i = 1; i < argc; ++i) filterGiven = filterGiven || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+  for (int i = 1; i < argc; ++i)
+    filterGiven = filterGiven || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
   static char skipLargeCases[] = "--benchmark_filter=-/1000000";
   if (!filterGiven) arguments.push_back(skipLargeCases);
   int count = static_cast<int>(arguments.size());

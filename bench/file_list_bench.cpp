@@ -18,22 +18,23 @@
 #include <string>
 
 #include "bench/generated_folder.hpp"
+#include "tessaview/base/text.hpp"
 #include "tessaview/files/file_info.hpp"
 #include "tessaview/files/file_list_box.hpp"
 #include "tessaview/files/internal/folder_reader.hpp"
-#include "tessaview/base/text.hpp"
 
 namespace {
 
 void perFile(benchmark::State& state, int64_t files) {
   state.SetItemsProcessed(state.iterations() * files);
-  state.counters["us_per_file"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * files) / 1e6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_file"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * files) / 1e6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 std::u16string folderOf(const benchmark::State& state) {
-  return tessaview::decodeFileName(tessaview::bench::generatedFolder(static_cast<int>(state.range(0))));
+  return tessaview::decodeFileName(
+      tessaview::bench::generatedFolder(static_cast<int>(state.range(0))));
 }
 
 // The listing every case starts with: Path, then Pattern.
@@ -51,7 +52,8 @@ void FileListBoxAndLookUp(benchmark::State& state) {
     list(box, path);
     files = box.ListCount();
     int64_t bytes = 0;
-    for (int32_t i = 0; i < box.ListCount(); ++i) bytes += tessaview::FileInfo::lookUp(prefix, box.List(i)).length;
+    for (int32_t i = 0; i < box.ListCount(); ++i)
+      bytes += tessaview::FileInfo::lookUp(prefix, box.List(i)).length;
     benchmark::DoNotOptimize(bytes);
   }
   perFile(state, files);
@@ -114,4 +116,3 @@ BENCHMARK(FolderReaderLookUp)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMilli
 BENCHMARK(Floor)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

@@ -49,5 +49,4 @@ std::string generatedFolder(int count) {
   return folder;
 }
 
-
 }  // namespace tessaview::bench

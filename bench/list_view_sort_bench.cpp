@@ -18,15 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "tessaview/listview/list_view.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/listview/list_view.hpp"
 
 namespace tessaview {
 namespace {
 
-void rowCounts(benchmark::internal::Benchmark* bench) {
-  bench->Arg(100'000)->Arg(1'000'000);
-}
+void rowCounts(benchmark::internal::Benchmark* bench) { bench->Arg(100'000)->Arg(1'000'000); }
 
 std::u16string rightAligned(const std::u16string& text) {
   const std::u16string padded = std::u16string(20, u' ') + text;
@@ -50,7 +48,8 @@ std::vector<std::u16string> nameTexts(int rows) {
   std::vector<std::u16string> names;
   names.reserve(static_cast<std::size_t>(rows));
   for (int i = 0; i < rows; ++i) {
-    names.push_back(u"report_" + decimalText((static_cast<long long>(i) * 2654435761LL) % 1'000'003) + u".txt");
+    names.push_back(u"report_" +
+                    decimalText((static_cast<long long>(i) * 2654435761LL) % 1'000'003) + u".txt");
   }
   return names;
 }
@@ -179,4 +178,3 @@ BENCHMARK(BM_RowMemory)->Apply(rowCounts)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 }  // namespace tessaview
-

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "bench/generated_folder.hpp"
-#include "tessaview/control/tessaview.hpp"
 #include "tessaview/automation/headless_container.hpp"
+#include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/qt_font.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
-#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {
@@ -33,7 +33,8 @@ void BM_HeadlessRefresh(benchmark::State& state) {
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) control.Refresh();
   headlessSecondsPerRefresh =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+      state.iterations();
   state.counters["rows"] = control.ListItems()->Count();
 }
 
@@ -53,9 +54,11 @@ void BM_WidgetRefresh(benchmark::State& state) {
     widget.viewport()->repaint();  // lays out the rows, then paints those in view
   }
   const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / state.iterations();
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+      state.iterations();
   state.counters["rows"] = widget.model()->rowCount();
-  if (headlessSecondsPerRefresh > 0) state.counters["ratio_to_headless"] = seconds / headlessSecondsPerRefresh;
+  if (headlessSecondsPerRefresh > 0)
+    state.counters["ratio_to_headless"] = seconds / headlessSecondsPerRefresh;
 }
 
 BENCHMARK(BM_HeadlessRefresh)->Unit(benchmark::kMillisecond);

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench/generated_folder.hpp"
-#include "tessaview/control/tessaview.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
 
 namespace tessaview {
 namespace {
@@ -113,9 +113,15 @@ void BM_MemoryPerRow(benchmark::State& state) {
 
 const bool registered = [] {
   for (int size : folderSizes()) {
-    benchmark::RegisterBenchmark("Floor/readdir_fstatat", BM_Floor)->Arg(size)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Refresh/all", BM_RefreshAll)->Arg(size)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Refresh/exe_txt", BM_RefreshExeTxt)->Arg(size)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Floor/readdir_fstatat", BM_Floor)
+        ->Arg(size)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Refresh/all", BM_RefreshAll)
+        ->Arg(size)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Refresh/exe_txt", BM_RefreshExeTxt)
+        ->Arg(size)
+        ->Unit(benchmark::kMillisecond);
   }
   for (int size : folderSizes()) {
     if (size < 100'000) continue;

@@ -63,10 +63,14 @@ std::string escapeField(std::u16string_view text, bool escapeControls) {
 }
 
 bool isWide(char32_t codePoint) {
-  return (codePoint >= 0x1100 && codePoint <= 0x115F) || (codePoint >= 0x2E80 && codePoint <= 0xA4CF) ||
-         (codePoint >= 0xAC00 && codePoint <= 0xD7A3) || (codePoint >= 0xF900 && codePoint <= 0xFAFF) ||
-         (codePoint >= 0xFE30 && codePoint <= 0xFE4F) || (codePoint >= 0xFF00 && codePoint <= 0xFF60) ||
-         (codePoint >= 0xFFE0 && codePoint <= 0xFFE6) || (codePoint >= 0x1F300 && codePoint <= 0x1F64F) ||
+  return (codePoint >= 0x1100 && codePoint <= 0x115F) ||
+         (codePoint >= 0x2E80 && codePoint <= 0xA4CF) ||
+         (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
+         (codePoint >= 0xF900 && codePoint <= 0xFAFF) ||
+         (codePoint >= 0xFE30 && codePoint <= 0xFE4F) ||
+         (codePoint >= 0xFF00 && codePoint <= 0xFF60) ||
+         (codePoint >= 0xFFE0 && codePoint <= 0xFFE6) ||
+         (codePoint >= 0x1F300 && codePoint <= 0x1F64F) ||
          (codePoint >= 0x20000 && codePoint <= 0x3FFFD);
 }
 
@@ -123,7 +127,8 @@ void ListPrinter::printTsv(std::FILE* out) const {
 void ListPrinter::printTable(std::FILE* out) const {
   const auto headers = listView_.ColumnHeaders();
   const auto items = listView_.ListItems();
-  const int columnCount = std::min<int>(kColumnCount, headers->Count()) + (options_.withTag ? 1 : 0);
+  const int columnCount =
+      std::min<int>(kColumnCount, headers->Count()) + (options_.withTag ? 1 : 0);
 
   // Every cell as shown, the captions first, to measure the columns before printing.
   std::vector<std::vector<std::u16string>> table;
@@ -145,13 +150,15 @@ void ListPrinter::printTable(std::FILE* out) const {
 
   std::vector<std::size_t> widths(static_cast<std::size_t>(columnCount), 0);
   for (const auto& cells : table) {
-    for (std::size_t c = 0; c < cells.size(); ++c) widths[c] = std::max(widths[c], displayWidth(cells[c]));
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      widths[c] = std::max(widths[c], displayWidth(cells[c]));
   }
   for (const auto& cells : table) {
     std::string line;
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      const bool rightAligned = c < static_cast<std::size_t>(headers->Count()) &&
-                                headers->Item(static_cast<int32_t>(c) + 1)->Alignment() == ColumnAlignment::Right;
+      const bool rightAligned =
+          c < static_cast<std::size_t>(headers->Count()) &&
+          headers->Item(static_cast<int32_t>(c) + 1)->Alignment() == ColumnAlignment::Right;
       const std::string padding(widths[c] - displayWidth(cells[c]), ' ');
       if (c > 0) line += "  ";
       line += rightAligned ? padding + toDisplayUtf8(cells[c]) : toDisplayUtf8(cells[c]) + padding;

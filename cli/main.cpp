@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "cli/list_printer.hpp"
-#include "tessaview/control/tessaview.hpp"
 #include "tessaview/automation/form_file.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/automation/property_bag.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
 
 namespace tessaview {
 namespace {
@@ -43,7 +43,8 @@ struct Arguments {
 }
 
 int columnNumber(const char* text) {
-  if (std::strlen(text) != 1 || text[0] < '1' || text[0] > '5') usage("--click takes a column from 1 to 5");
+  if (std::strlen(text) != 1 || text[0] < '1' || text[0] > '5')
+    usage("--click takes a column from 1 to 5");
   return text[0] - '0';
 }
 
@@ -95,7 +96,8 @@ FormControl* findControl(FormFile& form) {
 
 // Reads the control's saved set from the form file, or initialises a new control without one.
 // Gives the saved set's place in form, where a later save writes the control back.
-FormControl& loadProperties(HeadlessContainer& site, const std::optional<std::string>& formFile, FormFile& form) {
+FormControl& loadProperties(HeadlessContainer& site, const std::optional<std::string>& formFile,
+                            FormFile& form) {
   if (formFile) {
     FormFile::read(decodeFileName(*formFile), form);
     if (FormControl* saved = findControl(form)) {
@@ -114,7 +116,8 @@ FormControl& loadProperties(HeadlessContainer& site, const std::optional<std::st
 }
 
 // Writes the control's properties into its saved set, keeping the container's own entries.
-void saveProperties(HeadlessContainer& site, FormControl& saved, FormFile& form, const std::string& formFile) {
+void saveProperties(HeadlessContainer& site, FormControl& saved, FormFile& form,
+                    const std::string& formFile) {
   site.save(saved.properties);
   form.write(decodeFileName(formFile));
 }
@@ -131,7 +134,8 @@ int run(const Arguments& arguments) {
     // changes, so that a listing with the saved or default pattern is made once.
     control.setPath(decodeFileName(arguments.folder));
     const std::u16string pattern = decodeFileName(arguments.pattern.value_or("*.*"));
-    if ((arguments.pattern || !arguments.formFile) && pattern != control.Pattern()) control.setPattern(pattern);
+    if ((arguments.pattern || !arguments.formFile) && pattern != control.Pattern())
+      control.setPattern(pattern);
     for (int column : arguments.clicks) {
       control.listView().raiseColumnClick(control.ColumnHeaders()->Item(column));
     }

@@ -1,9 +1,9 @@
 #include "demo/form1.hpp"
 
-#include "tessaview/control/tessaview.hpp"
 #include "tessaview/automation/automation.hpp"
-#include "tessaview/qt/directory_list_box.hpp"
 #include "tessaview/automation/variant.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/directory_list_box.hpp"
 
 namespace tessaview::demo {
 namespace {
@@ -19,7 +19,8 @@ void assignByMemberId(Dispatch& control, std::u16string_view property, Variant v
 Form1::Form1(const FormFile& form, RunTimeErrorReport& errors) : window_(form, errors) {
   // Both must be on the form before anything runs.
   (void)Tessaview1();
-  QObject::connect(&Dir1(), &DirectoryListBox::Change, &window_, window_.guarded([this] { Dir1_Change(); }));
+  QObject::connect(&Dir1(), &DirectoryListBox::Change, &window_,
+                   window_.guarded([this] { Dir1_Change(); }));
 }
 
 void Form1::start() {

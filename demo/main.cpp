@@ -15,10 +15,10 @@
 #include "demo/form1.hpp"
 #include "demo/form1_document.hpp"
 #include "tessaview/automation/form_file.hpp"
-#include "tessaview/qt/qt_font.hpp"
-#include "tessaview/qt/run_time_error_report.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/qt/qt_font.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
 
 namespace {
 
@@ -102,8 +102,9 @@ int main(int argc, char** argv) {
   form1->start();
 
   if (options->screenshot || offscreen) {
-    const QString path = options->screenshot ? QFile::decodeName(options->screenshot->c_str())
-                                             : QDir::temp().filePath(QStringLiteral("tessaview-demo.png"));
+    const QString path = options->screenshot
+                             ? QFile::decodeName(options->screenshot->c_str())
+                             : QDir::temp().filePath(QStringLiteral("tessaview-demo.png"));
     return writeScreenshot(form1->window(), path);
   }
   return QApplication::exec();

@@ -58,7 +58,8 @@ void checkBytes(std::string_view bytes) {
   }
   if (encoded != bytes) fault("decode then encode changed the bytes");
   // What a terminal is given is UTF-8 without a single escaped byte.
-  if (hasLoneSurrogate(tessaview::decodeFileName(tessaview::toDisplayUtf8(text)))) fault("display text is not UTF-8");
+  if (hasLoneSurrogate(tessaview::decodeFileName(tessaview::toDisplayUtf8(text))))
+    fault("display text is not UTF-8");
 }
 
 void checkText(std::u16string_view text) {
@@ -66,12 +67,14 @@ void checkText(std::u16string_view text) {
   try {
     encoded = tessaview::encodeFileName(text);
   } catch (const RuntimeError& refusal) {
-    if (refusal.number() != tessaview::error::BadFileNameOrNumber) fault("refused with a number other than 52");
+    if (refusal.number() != tessaview::error::BadFileNameOrNumber)
+      fault("refused with a number other than 52");
     // Only lone surrogates can make a text that no bytes decode to.
     if (!hasLoneSurrogate(text)) fault("a text of whole characters was refused");
     return;
   }
-  if (tessaview::decodeFileName(encoded) != text) fault("an accepted text does not decode back to itself");
+  if (tessaview::decodeFileName(encoded) != text)
+    fault("an accepted text does not decode back to itself");
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tessaview/files/internal/pattern_matcher.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/internal/pattern_matcher.hpp"
 
 namespace {
 
@@ -61,7 +61,8 @@ bool referenceMatches(std::u16string_view patternList, std::u16string_view name)
   while (start <= patternList.size()) {
     std::size_t end = patternList.find(u';', start);
     if (end == std::u16string_view::npos) end = patternList.size();
-    const std::u16string_view pattern = tessaview::trimSpaces(patternList.substr(start, end - start));
+    const std::u16string_view pattern =
+        tessaview::trimSpaces(patternList.substr(start, end - start));
     start = end + 1;
     if (pattern.empty()) continue;
     anyPattern = true;
@@ -94,17 +95,20 @@ std::u16string rawUnits(const uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool asCodeUnits = (data[0] & 1) != 0;
-  std::u16string input = asCodeUnits ? rawUnits(data + 1, size - 1)
-                                     : tessaview::decodeFileName({reinterpret_cast<const char*>(data + 1), size - 1});
+  std::u16string input =
+      asCodeUnits ? rawUnits(data + 1, size - 1)
+                  : tessaview::decodeFileName({reinterpret_cast<const char*>(data + 1), size - 1});
   const std::size_t separator = input.find(u'\0');
   const std::u16string_view patternList = std::u16string_view(input).substr(0, separator);
-  const std::u16string_view name =
-      separator == std::u16string::npos ? std::u16string_view() : std::u16string_view(input).substr(separator + 1);
+  const std::u16string_view name = separator == std::u16string::npos
+                                       ? std::u16string_view()
+                                       : std::u16string_view(input).substr(separator + 1);
 
   const tessaview::PatternMatcher matcher(patternList);
   const bool matched = matcher.matches(name);
   if (matcher.matchesEverything() && !matched) {
-    std::fprintf(stderr, "pattern_matcher_fuzzer: a pattern that matches everything refused a name\n");
+    std::fprintf(stderr,
+                 "pattern_matcher_fuzzer: a pattern that matches everything refused a name\n");
     std::abort();
   }
   if (!splitsCharacters(patternList) && matched != referenceMatches(patternList, name)) {

@@ -22,10 +22,13 @@ const FieldCase kFieldCases[] = {
     {"tab_newline_backslash", "a\tb\nc\\d", "a\\tb\\nc\\\\d", "a\\tb\\nc\\\\d"},
     {"not_utf8", "caf\xE9", "caf\\xe9", "caf\\xe9"},
     {"overlong_slash", "\xC0\xAF", "\\xc0\\xaf", "\\xc0\\xaf"},
-    {"japanese", "\xE6\x97\xA5\xE4\xBB\x98", "\xE6\x97\xA5\xE4\xBB\x98", "\xE6\x97\xA5\xE4\xBB\x98"},
+    {"japanese", "\xE6\x97\xA5\xE4\xBB\x98", "\xE6\x97\xA5\xE4\xBB\x98",
+     "\xE6\x97\xA5\xE4\xBB\x98"},
     // U+10080: its low surrogate U+DC80 is no escaped byte here.
-    {"pair_with_low_half_in_byte_range", "x\xF0\x90\x82\x80y", "x\xF0\x90\x82\x80y", "x\xF0\x90\x82\x80y"},
-    {"escaped_byte_after_pair", "\xF0\x9F\x98\x80\x80", "\xF0\x9F\x98\x80\\x80", "\xF0\x9F\x98\x80\\x80"},
+    {"pair_with_low_half_in_byte_range", "x\xF0\x90\x82\x80y", "x\xF0\x90\x82\x80y",
+     "x\xF0\x90\x82\x80y"},
+    {"escaped_byte_after_pair", "\xF0\x9F\x98\x80\x80", "\xF0\x9F\x98\x80\\x80",
+     "\xF0\x9F\x98\x80\\x80"},
     {"terminal_escape", "\x1B[31mred", "\x1B[31mred", "\\x1b[31mred"},
     {"carriage_return", "a\rb", "a\rb", "a\\x0db"},
 };
@@ -65,7 +68,8 @@ TEST(FieldTest, TsvGivesBackEveryTwoByteName) {
   for (int first = 1; first < 256; ++first) {
     for (int second = 1; second < 256; second += 7) {
       const std::string name{static_cast<char>(first), static_cast<char>(second)};
-      ASSERT_EQ(unescape(ListPrinter::tsvField(decodeFileName(name))), name) << first << " " << second;
+      ASSERT_EQ(unescape(ListPrinter::tsvField(decodeFileName(name))), name)
+          << first << " " << second;
     }
   }
 }

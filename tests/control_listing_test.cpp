@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tessaview/control/tessaview.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
@@ -43,7 +43,9 @@ class ListingTest : public testing::Test {
     return joined;
   }
 
-  void click(int column) { control_.listView().raiseColumnClick(control_.ColumnHeaders()->Item(column)); }
+  void click(int column) {
+    control_.listView().raiseColumnClick(control_.ColumnHeaders()->Item(column));
+  }
 
   int errorOf(const std::string& path) {
     try {
@@ -138,7 +140,8 @@ TEST_F(ListingTest, NamesThatAreNotUtf8KeepTheirBytes) {
   list();
   ASSERT_EQ(control_.ListItems()->Count(), 3);
   std::vector<std::string> names;
-  for (int32_t k = 1; k <= 3; ++k) names.push_back(encodeFileName(control_.ListItems()->Item(k).Text()));
+  for (int32_t k = 1; k <= 3; ++k)
+    names.push_back(encodeFileName(control_.ListItems()->Item(k).Text()));
   EXPECT_EQ(names, (std::vector<std::string>{overlong, "tab\there\nnewline", latin1}));
   EXPECT_EQ(column(2), "9|3|7");
 }
@@ -203,7 +206,8 @@ class ColumnClickTest : public ListingTest {
     list();
   }
   std::string sortState() const {
-    return std::to_string(control_.listView().SortKey()) + "/" + std::to_string(control_.listView().SortOrder());
+    return std::to_string(control_.listView().SortKey()) + "/" +
+           std::to_string(control_.listView().SortOrder());
   }
 };
 
@@ -241,10 +245,8 @@ TEST_F(ColumnClickTest, TogglingAndSwitchingColumns) {
   };
   const Step steps[] = {
       {1, "0/1", "C.txt|b.exe|a.txt"},  // SortKey already 0: the first click reverses
-      {1, "0/0", "a.txt|b.exe|C.txt"},
-      {2, "1/0", "b.exe|a.txt|C.txt"},
-      {2, "1/1", "a.txt|C.txt|b.exe"},
-      {2, "1/0", "b.exe|a.txt|C.txt"},
+      {1, "0/0", "a.txt|b.exe|C.txt"}, {2, "1/0", "b.exe|a.txt|C.txt"},
+      {2, "1/1", "a.txt|C.txt|b.exe"}, {2, "1/0", "b.exe|a.txt|C.txt"},
       {5, "4/0", "b.exe|a.txt|C.txt"},
   };
   for (const Step& step : steps) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tessaview/control/tessaview.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/automation/property_bag.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -57,7 +57,8 @@ TEST_F(SurfaceTest, DelegatedPropertiesRoundTripThroughTheListViewWithTheirNotic
   control_.setBorderStyle(0);
   control_.setMultiSelect(true);
   control_.setSelected(true);
-  EXPECT_EQ(joined(site_.propertyChanges()), "BackColor,ForeColor,Enabled,Font,BorderStyle,MultiSelect,Selected");
+  EXPECT_EQ(joined(site_.propertyChanges()),
+            "BackColor,ForeColor,Enabled,Font,BorderStyle,MultiSelect,Selected");
   EXPECT_EQ(control_.listView().BackColor(), 0x00FF00);
   EXPECT_EQ(control_.ForeColor(), static_cast<int32_t>(0x80000012u));
   EXPECT_FALSE(control_.listView().Enabled());
@@ -164,9 +165,9 @@ TEST_F(SurfaceTest, WrongTypeStopsReadingAtThatEntry) {
   bag.setEntry(u"Enabled", Variant(Font::create(u"Serif", 9, 400, 0)));
   bag.setEntry(u"MultiSelect", Variant(true));
   EXPECT_EQ(errorNumberOf([&] { site_.load(bag); }), error::TypeMismatch);
-  EXPECT_EQ(control_.BackColor(), 7);       // before the bad entry: applied
-  EXPECT_FALSE(control_.MultiSelect());     // after it: untouched
-  EXPECT_EQ(control_.Pattern(), u"");       // fields keep their empty start
+  EXPECT_EQ(control_.BackColor(), 7);    // before the bad entry: applied
+  EXPECT_FALSE(control_.MultiSelect());  // after it: untouched
+  EXPECT_EQ(control_.Pattern(), u"");    // fields keep their empty start
 }
 
 TEST_F(SurfaceTest, WritingAFreshControlLeavesEveryEntryAtItsDefault) {
@@ -175,8 +176,9 @@ TEST_F(SurfaceTest, WritingAFreshControlLeavesEveryEntryAtItsDefault) {
   bag.setEntry(u"_extentx", Variant(int32_t{10186}));
   site_.save(bag);
   EXPECT_EQ(bag.entries().front().first, u"_extentx");  // kept as it was, in its place
-  for (const char16_t* name : {u"BackColor", u"ForeColor", u"Enabled", u"BorderStyle", u"MultiSelect",
-                               u"FileName", u"Pattern", u"Path", u"Selected", u"Item", u"SelectedItem"}) {
+  for (const char16_t* name :
+       {u"BackColor", u"ForeColor", u"Enabled", u"BorderStyle", u"MultiSelect", u"FileName",
+        u"Pattern", u"Path", u"Selected", u"Item", u"SelectedItem"}) {
     EXPECT_FALSE(bag.contains(name)) << utf8(name);
   }
   EXPECT_TRUE(site_.propertyChanges().empty());
@@ -247,25 +249,31 @@ TEST_F(SurfaceTest, ResizeMakesTheListCoverTheSurface) {
 TEST_F(SurfaceTest, LateBoundCallsReachTheSameCode) {
   folder_.addFile("b.TXT");
   const TypeInfo& info = control_.typeInfo();
-  control_.Invoke(info.memberId(u"multiselect"), InvokeKind::Let, std::vector<Variant>{Variant(true)});
+  control_.Invoke(info.memberId(u"multiselect"), InvokeKind::Let,
+                  std::vector<Variant>{Variant(true)});
   control_.let(u"Pattern", Variant(u"*.txt"));
   control_.let(u"Path", Variant(decodeFileName(folder_.path())));
   EXPECT_TRUE(control_.MultiSelect());
   EXPECT_EQ(names(), "b.TXT");
   EXPECT_EQ(control_.get(u"Path").toText(), control_.Path());
   EXPECT_EQ(control_.get(u"ListItems").toListItems(), control_.ListItems());
-  EXPECT_EQ(control_.call(u"GetExtension", std::vector<Variant>{Variant(u"a.Tar.GZ")}).toText(), u"GZ");
+  EXPECT_EQ(control_.call(u"GetExtension", std::vector<Variant>{Variant(u"a.Tar.GZ")}).toText(),
+            u"GZ");
   EXPECT_EQ(control_.Invoke(-512, InvokeKind::Get, {}).toFont(), control_.Font());
   EXPECT_EQ(joined(site_.propertyChanges()), "MultiSelect,Pattern,Path");
 
-  EXPECT_EQ(errorNumberOf([&] { control_.Invoke(99, InvokeKind::Get, {}); }), error::ObjectDoesNotSupportMember);
-  EXPECT_EQ(errorNumberOf([&] { control_.Invoke(info.memberId(u"ListItems"), InvokeKind::Let,
-                                          std::vector<Variant>{Variant(true)}); }),
+  EXPECT_EQ(errorNumberOf([&] { control_.Invoke(99, InvokeKind::Get, {}); }),
+            error::ObjectDoesNotSupportMember);
+  EXPECT_EQ(errorNumberOf([&] {
+              control_.Invoke(info.memberId(u"ListItems"), InvokeKind::Let,
+                              std::vector<Variant>{Variant(true)});
+            }),
             error::ObjectDoesNotSupportMember);
   EXPECT_EQ(errorNumberOf([&] { control_.call(u"Refresh", std::vector<Variant>{Variant(true)}); }),
             error::InvalidProcedureCall);
   EXPECT_EQ(errorNumberOf([&] { control_.let(u"FileName", Variant(u"x")); }), 393);
-  EXPECT_EQ(errorNumberOf([&] { control_.let(u"BackColor", Variant(control_.ListItems())); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { control_.let(u"BackColor", Variant(control_.ListItems())); }),
+            error::TypeMismatch);
 }
 
 }  // namespace

@@ -27,10 +27,12 @@ struct SerialCase {
 const SerialCase kSerialCases[] = {
     {{1899, 12, 30, 0, 0, 0}, "1899/12/30 00:00:00", "0.00000000"},
     {{1899, 12, 31, 12, 0, 0}, "1899/12/31 12:00:00", "1.50000000"},
-    {{1899, 12, 29, 6, 0, 0}, "1899/12/29 06:00:00", "-1.25000000"},  // the fraction counts away from zero
+    {{1899, 12, 29, 6, 0, 0},
+     "1899/12/29 06:00:00",
+     "-1.25000000"},  // the fraction counts away from zero
     {{1899, 12, 29, 0, 0, 0}, "1899/12/29 00:00:00", "-1.00000000"},
-    {{1900, 1, 1, 0, 0, 1}, "1900/01/01 00:00:01", "2.00001157"},     // 0.0000115740... rounds down
-    {{1900, 1, 1, 0, 0, 2}, "1900/01/01 00:00:02", "2.00002315"},     // 0.0000231481... rounds up
+    {{1900, 1, 1, 0, 0, 1}, "1900/01/01 00:00:01", "2.00001157"},  // 0.0000115740... rounds down
+    {{1900, 1, 1, 0, 0, 2}, "1900/01/01 00:00:02", "2.00002315"},  // 0.0000231481... rounds up
     {{1969, 12, 31, 23, 59, 59}, "1969/12/31 23:59:59", "25568.99998843"},
     {{1970, 1, 1, 0, 0, 0}, "1970/01/01 00:00:00", "25569.00000000"},
     {{2038, 1, 19, 3, 14, 8}, "2038/01/19 03:14:08", "50424.13481481"},
@@ -73,7 +75,8 @@ TEST(DateTimeTest, FromTextRefusesAnythingButTheWrittenForm) {
       "２０００/01/01 00:00:00",  // full-width digits
   };
   for (const char* text : kRefused) {
-    EXPECT_EQ(errorNumberOf([&] { (void)DateTime::fromText(fromUtf8(text)); }), error::TypeMismatch) << text;
+    EXPECT_EQ(errorNumberOf([&] { (void)DateTime::fromText(fromUtf8(text)); }), error::TypeMismatch)
+        << text;
   }
   EXPECT_EQ(DateTime::fromText(u"2000/02/29 23:59:59"), (DateTime{2000, 2, 29, 23, 59, 59}));
 }
@@ -84,12 +87,9 @@ TEST(DateTimeTest, LocalTimeOfMomentsBeforeEpochAndAfter2038) {
     std::time_t moment;
     const char* text;
   } kMoments[] = {
-      {0, "1970/01/01 00:00:00"},
-      {-1, "1969/12/31 23:59:59"},
-      {-2209161600, "1899/12/30 00:00:00"},
-      {-11644473600, "1601/01/01 00:00:00"},
-      {2147483648, "2038/01/19 03:14:08"},
-      {4107542400, "2100/03/01 00:00:00"},
+      {0, "1970/01/01 00:00:00"},           {-1, "1969/12/31 23:59:59"},
+      {-2209161600, "1899/12/30 00:00:00"}, {-11644473600, "1601/01/01 00:00:00"},
+      {2147483648, "2038/01/19 03:14:08"},  {4107542400, "2100/03/01 00:00:00"},
   };
   for (const auto& row : kMoments) {
     EXPECT_EQ(utf8(DateTime::fromLocalTime(row.moment).text()), row.text) << row.moment;
@@ -118,14 +118,16 @@ TEST(DateTimeTest, LocalTimeFollowsDaylightSavingOfTheZone) {
   };
   for (const auto& row : kCases) {
     const ScopedTimeZone zone(row.zone);
-    EXPECT_EQ(utf8(DateTime::fromLocalTime(row.moment).text()), row.text) << row.zone << " " << row.moment;
+    EXPECT_EQ(utf8(DateTime::fromLocalTime(row.moment).text()), row.text)
+        << row.zone << " " << row.moment;
   }
 }
 
 TEST(DateTimeTest, MomentWhoseYearDoesNotFitIsOverflow) {
   const ScopedTimeZone zone("UTC0");
-  EXPECT_EQ(errorNumberOf([] { (void)DateTime::fromLocalTime(std::numeric_limits<std::time_t>::max()); }),
-            error::Overflow);
+  EXPECT_EQ(
+      errorNumberOf([] { (void)DateTime::fromLocalTime(std::numeric_limits<std::time_t>::max()); }),
+      error::Overflow);
   // A representable year beyond four digits reads, but has no text.
   const DateTime far = DateTime::fromLocalTime(253402300800);  // 10000/01/01 00:00:00
   EXPECT_EQ(far.year, 10000);

@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <string>
 
-#include "tessaview/files/internal/folder_reader.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/internal/folder_reader.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -27,7 +27,8 @@ using test::TempFolder;
 std::u16string prefixOf(const TempFolder& folder) { return decodeFileName(folder.path() + "/"); }
 
 std::string flagsOf(const TempFolder& folder, const std::string& name) {
-  return toDisplayUtf8(FileInfo::attributeFlags(FileInfo::lookUp(prefixOf(folder), decodeFileName(name)).attributes));
+  return toDisplayUtf8(FileInfo::attributeFlags(
+      FileInfo::lookUp(prefixOf(folder), decodeFileName(name)).attributes));
 }
 
 TEST(FileInfoTest, AttributeFlagsPutEachLetterInItsPlace) {
@@ -42,7 +43,8 @@ TEST(FileInfoTest, AttributeFlagsPutEachLetterInItsPlace) {
       {attribute::Hidden | attribute::System, " hs "},
       {attribute::Directory | 8 | 64 | 128, "    "},  // other bits do not show
   };
-  for (const auto& row : kCases) EXPECT_EQ(toDisplayUtf8(FileInfo::attributeFlags(row.attributes)), row.flags);
+  for (const auto& row : kCases)
+    EXPECT_EQ(toDisplayUtf8(FileInfo::attributeFlags(row.attributes)), row.flags);
 }
 
 TEST(FileInfoTest, LengthIsExactFromEmptyToBeyondFourGigabytes) {
@@ -50,7 +52,8 @@ TEST(FileInfoTest, LengthIsExactFromEmptyToBeyondFourGigabytes) {
   const struct {
     const char* name;
     int64_t size;
-  } kSizes[] = {{"empty", 0}, {"small", 1234}, {"three-gib", 3LL << 30}, {"over-4gib", (4LL << 30) + 5}};
+  } kSizes[] = {
+      {"empty", 0}, {"small", 1234}, {"three-gib", 3LL << 30}, {"over-4gib", (4LL << 30) + 5}};
   for (const auto& row : kSizes) {
     folder.addFile(row.name, row.size);  // sparse: no disk space taken
     EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), fromUtf8(row.name)).length, row.size) << row.name;
@@ -60,7 +63,7 @@ TEST(FileInfoTest, LengthIsExactFromEmptyToBeyondFourGigabytes) {
 TEST(FileInfoTest, ModifiedTimeKeepsSecondsAndNanosecondsOnBothSidesOfTheEpoch) {
   const TempFolder folder;
   folder.addFile("new", 0, 4'102'444'800, 0644, 123'456'789);  // 2100
-  folder.addFile("old", 0, -2'000'000'000, 0644, 5);         // 1906, as old as ext4 keeps
+  folder.addFile("old", 0, -2'000'000'000, 0644, 5);           // 1906, as old as ext4 keeps
   const FileDetails recent = FileInfo::lookUp(prefixOf(folder), u"new");
   EXPECT_EQ(recent.modified.tv_sec, 4'102'444'800);
   EXPECT_EQ(recent.modified.tv_nsec, 123'456'789);
@@ -77,14 +80,9 @@ TEST(FileInfoTest, DerivedAttributesComeFromOwnerWriteBitAndLeadingDot) {
     mode_t mode;
     const char* flags;
   } kCases[] = {
-      {"plain.txt", 0644, "    "},
-      {"locked.txt", 0444, "r   "},
-      {"others-write", 0466, "r   "},
-      {"write-only", 0200, "    "},
-      {"nothing", 0000, "r   "},
-      {".profile", 0644, " h  "},
-      {".locked", 0400, "rh  "},
-      {"not.hidden.", 0644, "    "},
+      {"plain.txt", 0644, "    "},  {"locked.txt", 0444, "r   "},  {"others-write", 0466, "r   "},
+      {"write-only", 0200, "    "}, {"nothing", 0000, "r   "},     {".profile", 0644, " h  "},
+      {".locked", 0400, "rh  "},    {"not.hidden.", 0644, "    "},
   };
   for (const auto& row : kCases) {
     folder.addFile(row.name, 0, 1'000'000'000, row.mode);
@@ -118,7 +116,8 @@ TEST(FileInfoTest, FolderHasTheDirectoryBitAndLinksGiveTheirTarget) {
   folder.addFolder("sub");
   folder.addFile("target", 77, 1'234'567'890, 0444);
   folder.addLink(".link", "target");
-  EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"sub").attributes & attribute::Directory, attribute::Directory);
+  EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"sub").attributes & attribute::Directory,
+            attribute::Directory);
   EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"target").attributes & attribute::Directory, 0u);
   const FileDetails linked = FileInfo::lookUp(prefixOf(folder), u".link");
   EXPECT_EQ(linked.length, 77);
@@ -166,7 +165,8 @@ TEST(FileInfoTest, FailuresHaveTheirNumbers) {
     EXPECT_EQ(errorNumberOf([&] { (void)FolderReader(prefix).lookUp(row.name); }), row.number)
         << toDisplayUtf8(row.name);
   }
-  EXPECT_EQ(errorNumberOf([&] { (void)FileInfo::lookUp(prefix + u"gone/", u"file"); }), error::FileNotFound);
+  EXPECT_EQ(errorNumberOf([&] { (void)FileInfo::lookUp(prefix + u"gone/", u"file"); }),
+            error::FileNotFound);
 }
 
 TEST(FileInfoTest, FifoIsLookedUpWithoutBeingOpened) {
@@ -177,7 +177,8 @@ TEST(FileInfoTest, FifoIsLookedUpWithoutBeingOpened) {
 }
 
 // Records as a file server stores them beside a file, binary fields little-endian.
-std::string record(const std::string& text, uint16_t version, uint32_t validFlags, uint32_t attributes) {
+std::string record(const std::string& text, uint16_t version, uint32_t validFlags,
+                   uint32_t attributes) {
   std::string blob = text;
   blob.push_back('\0');
   if (blob.size() % 2 != 0) blob.push_back('\0');
@@ -195,11 +196,30 @@ std::string record(const std::string& text, uint16_t version, uint32_t validFlag
   const std::size_t start = blob.size();
   std::size_t fields = 0;
   switch (version) {
-    case 1: put32(attributes); fields = 40; break;
-    case 2: put32(0); put32(attributes); fields = 52; break;
-    case 3: put32(validFlags); put32(attributes); fields = 36; break;
-    case 4: put32(validFlags); put32(attributes); fields = 24; break;
-    default: put32(validFlags); put32(attributes); fields = 16; break;
+    case 1:
+      put32(attributes);
+      fields = 40;
+      break;
+    case 2:
+      put32(0);
+      put32(attributes);
+      fields = 52;
+      break;
+    case 3:
+      put32(validFlags);
+      put32(attributes);
+      fields = 36;
+      break;
+    case 4:
+      put32(validFlags);
+      put32(attributes);
+      fields = 24;
+      break;
+    default:
+      put32(validFlags);
+      put32(attributes);
+      fields = 16;
+      break;
   }
   blob.resize(start + fields, '\x11');  // the sizes and times that follow
   return blob;
@@ -227,9 +247,13 @@ TEST(FileInfoTest, FileServerRecordGivesTheStoredBitsAndABadOneIsIgnored) {
       {"v5", v5, "r  a"},
       // Byte for byte as a file server writes them: version 5 with an empty text, and
       // version 3 behind the text "0x20" (one byte of padding after its NUL).
-      {"v5-as-stored", std::string("\0\0\x05\0\x05\0\0\0\x11\0\0\0\x22\0\0\0" "\x80\x3a\x09\x5c\x22\x4b\xd9\x01", 24),
+      {"v5-as-stored",
+       std::string("\0\0\x05\0\x05\0\0\0\x11\0\0\0\x22\0\0\0"
+                   "\x80\x3a\x09\x5c\x22\x4b\xd9\x01",
+                   24),
        " h a"},
-      {"v3-as-stored", std::string("0x20\0\0\x03\0\x03\0\0\0\x11\0\0\0\x20\0\0\0", 20) + std::string(28, '\0'),
+      {"v3-as-stored",
+       std::string("0x20\0\0\x03\0\x03\0\0\0\x11\0\0\0\x20\0\0\0", 20) + std::string(28, '\0'),
        "   a"},
       {"v5-directory-bit", record("", 5, 1, 0x10), "    "},
       {"v3-attrib-not-valid-uses-text", record("0x2", 3, 0x10, 0x21), " h  "},
@@ -238,7 +262,8 @@ TEST(FileInfoTest, FileServerRecordGivesTheStoredBitsAndABadOneIsIgnored) {
       {"truncated-v5", v5.substr(0, v5.size() - 1), "r   "},
       {"header-only", v5.substr(0, 6), "r   "},
       {"version-6", record("", 6, 1, 0x02), "r   "},
-      {"version-mismatch", std::string("\0\0\x05\0\x04\0\0\0\x01\0\0\0\x02\0\0\0\0\0\0\0\0\0\0\0", 24), "r   "},
+      {"version-mismatch",
+       std::string("\0\0\x05\0\x04\0\0\0\x01\0\0\0\x02\0\0\0\0\0\0\0\0\0\0\0", 24), "r   "},
       {"bad-hex", "0x2g", "r   "},
       {"no-prefix", "20", "r   "},
       {"empty-hex", "0x", "r   "},
@@ -247,7 +272,9 @@ TEST(FileInfoTest, FileServerRecordGivesTheStoredBitsAndABadOneIsIgnored) {
   };
   for (const auto& row : kCases) {
     folder.addFile(row.name, 0, 1'000'000'000, 0644);
-    ASSERT_EQ(::setxattr(folder.pathOf(row.name).c_str(), "user.DOSATTRIB", row.blob.data(), row.blob.size(), 0), 0);
+    ASSERT_EQ(::setxattr(folder.pathOf(row.name).c_str(), "user.DOSATTRIB", row.blob.data(),
+                         row.blob.size(), 0),
+              0);
     ASSERT_EQ(::chmod(folder.pathOf(row.name).c_str(), 0444), 0);
     EXPECT_EQ(flagsOf(folder, row.name), row.flags) << row.name;
   }

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "tessaview/files/file_info.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/file_info.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -52,7 +52,8 @@ std::string listing(const FileListBox& box) {
 class FileListBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"a.txt", "B.TXT", "c.doc", "noext", ".hidden.txt"}) folder_.addFile(name, 3);
+    for (const char* name : {"a.txt", "B.TXT", "c.doc", "noext", ".hidden.txt"})
+      folder_.addFile(name, 3);
     folder_.addFolder("sub");
     folder_.addFolder("sub.txt");
     folder_.addLink("link-file", "a.txt");
@@ -169,7 +170,8 @@ TEST_F(FileListBoxTest, UnreadableFolderRaises70) {
   folder_.addFolder("closed");
   ASSERT_EQ(::chmod(folder_.pathOf("closed").c_str(), 0300), 0);
   box_.setPath(pathOf(folder_));
-  EXPECT_EQ(errorNumberOf([&] { box_.setPath(pathOf(folder_) + u"/closed"); }), error::PermissionDenied);
+  EXPECT_EQ(errorNumberOf([&] { box_.setPath(pathOf(folder_) + u"/closed"); }),
+            error::PermissionDenied);
   EXPECT_EQ(box_.Path(), pathOf(folder_));
 }
 
@@ -228,7 +230,8 @@ TEST(FileListBoxCountTest, CountsBeyond32767Names) {
   const TempFolder folder;
   constexpr int kFiles = 33'000;
   for (int i = 0; i < kFiles; ++i) {
-    const int fd = ::open(folder.pathOf("f" + std::to_string(i) + ".txt").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    const int fd = ::open(folder.pathOf("f" + std::to_string(i) + ".txt").c_str(),
+                          O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
   }

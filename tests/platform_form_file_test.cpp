@@ -44,12 +44,23 @@ std::string spelled(const Variant& value) {
   std::ostringstream out;
   out.precision(17);
   switch (value.type()) {
-    case VariantType::Empty: return "empty";
-    case VariantType::Int16: out << "int16 " << value.toInt16(); break;
-    case VariantType::Int32: out << "int32 " << value.toInt32(); break;
-    case VariantType::Single: out << "single " << value.toSingle(); break;
-    case VariantType::Boolean: out << "bool " << (value.toBoolean() ? "true" : "false"); break;
-    case VariantType::Text: out << "text " << spelledText(value.toText()); break;
+    case VariantType::Empty:
+      return "empty";
+    case VariantType::Int16:
+      out << "int16 " << value.toInt16();
+      break;
+    case VariantType::Int32:
+      out << "int32 " << value.toInt32();
+      break;
+    case VariantType::Single:
+      out << "single " << value.toSingle();
+      break;
+    case VariantType::Boolean:
+      out << "bool " << (value.toBoolean() ? "true" : "false");
+      break;
+    case VariantType::Text:
+      out << "text " << spelledText(value.toText());
+      break;
     case VariantType::Font: {
       const Font& font = *value.toFont();
       out << "font " << spelledText(font.Name()) << " " << font.Size() << " " << font.Weight()
@@ -58,7 +69,8 @@ std::string spelled(const Variant& value) {
           << (font.Strikethrough() ? " strikethrough" : "");
       break;
     }
-    case VariantType::Object: return value.isNone() ? "none" : "object";
+    case VariantType::Object:
+      return value.isNone() ? "none" : "object";
   }
   return out.str();
 }

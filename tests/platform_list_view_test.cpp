@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tessaview/listview/list_view.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/listview/list_view.hpp"
 #include "tessaview/listview/text_order.hpp"
 #include "tests/support/error_number.hpp"
 
@@ -65,7 +65,8 @@ class NoticeLog : public ListViewObserver {
   std::string log_;
 };
 
-const std::string kSortNotice = "property(" + std::to_string(static_cast<int>(ListViewProperty::Sort)) + ")";
+const std::string kSortNotice =
+    "property(" + std::to_string(static_cast<int>(ListViewProperty::Sort)) + ")";
 
 TEST(ListViewTest, StartsWithItsDesignSettings) {
   ListView view;
@@ -161,14 +162,16 @@ TEST_P(ListViewSortTest, SortsStablyByColumnAndDirection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListViewSortTest, testing::ValuesIn(kSortCases),
-                         [](const testing::TestParamInfo<SortCase>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<SortCase>& param) {
+                           return param.param.name;
+                         });
 
 // Random texts of several kinds, sorted by the list view and by std::stable_sort with the
 // comparison itself, in both directions, and with rows merged in while sorted.
 std::vector<std::u16string> randomTexts(std::mt19937& random, int kind, int count) {
   static const std::u16string alphabets[] = {
-      u" 0123456789",                              // right-aligned and plain numbers
-      u"aAbB 09.",                                 // case and digit runs
+      u" 0123456789",                                  // right-aligned and plain numbers
+      u"aAbB 09.",                                     // case and digit runs
       {u'x', 0x00E9, 0x0800, 0xFFFF, 0xD800, 0x0000},  // wide units, a lone surrogate, NUL
   };
   std::vector<std::u16string> texts;
@@ -189,7 +192,8 @@ TEST(ListViewTest, SortMatchesAStableSortByTheComparison) {
       const std::vector<std::u16string> texts = randomTexts(random, kind, 600);
       ListView view;
       std::vector<std::u16string> labels;
-      for (std::size_t i = 0; i < texts.size(); ++i) labels.push_back(decimalText(static_cast<long long>(i)));
+      for (std::size_t i = 0; i < texts.size(); ++i)
+        labels.push_back(decimalText(static_cast<long long>(i)));
       addRows(view, labels, texts);
       sortBy(view, 2, order);
       // The same rows added to a sorted list: one half settled, the other merged in.
@@ -202,7 +206,8 @@ TEST(ListViewTest, SortMatchesAStableSortByTheComparison) {
       std::vector<std::size_t> expected(texts.size());
       for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
       std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-        return order == 0 ? TextOrder::less(texts[a], texts[b]) : TextOrder::less(texts[b], texts[a]);
+        return order == 0 ? TextOrder::less(texts[a], texts[b])
+                          : TextOrder::less(texts[b], texts[a]);
       });
       std::string expectedRows;
       for (const std::size_t i : expected) {
@@ -221,7 +226,8 @@ TEST(ListViewTest, ATextOrdersBeforeLongerTextsItBegins) {
   for (const int length : {7, 8, 15, 16, 17, 24}) {
     const std::u16string stem = std::u16string(static_cast<std::size_t>(length), u'k');
     ListView view;
-    addRows(view, {u"longer", u"stem", u"other", u"longest"}, {stem + u"a", stem, u"z", stem + u"ab"});
+    addRows(view, {u"longer", u"stem", u"other", u"longest"},
+            {stem + u"a", stem, u"z", stem + u"ab"});
     sortBy(view, 2, 0);
     EXPECT_EQ(rowsOf(view), "stem|longer|longest|other") << length;
     sortBy(view, 2, 1);
@@ -247,7 +253,8 @@ TEST(ListViewTest, TextsSurviveRandomRewritesAndCompaction) {
     rows[row].setTag(text);
     expected[row] = text;
   }
-  for (std::size_t row = 0; row < rows.size(); ++row) ASSERT_EQ(rows[row].Tag(), expected[row]) << row;
+  for (std::size_t row = 0; row < rows.size(); ++row)
+    ASSERT_EQ(rows[row].Tag(), expected[row]) << row;
   EXPECT_LT(items->memoryBytes(), 4'000'000u);
 }
 
@@ -255,8 +262,8 @@ TEST(ListViewTest, TextsSurviveRandomRewritesAndCompaction) {
 TEST(ListViewTest, RightAlignedKeysSortByValue) {
   ListView view;
   addRows(view, {u"a", u"b", u"c", u"d"},
-            {u"                 100", u"                   9", u"                  10",
-             u"          2147483647"});
+          {u"                 100", u"                   9", u"                  10",
+           u"          2147483647"});
   sortBy(view, 2, 0);
   EXPECT_EQ(rowsOf(view), "b|c|a|d");
   view.setSortOrder(1);
@@ -451,7 +458,8 @@ TEST(ListViewTest, SettersNotifyAndReadBack) {
   EXPECT_EQ(view.Width(), 320.5f);
   EXPECT_EQ(view.Height(), 200.0f);
   EXPECT_EQ(view.SelectedItem(), row);
-  EXPECT_EQ(log.take(), "property(" + std::to_string(static_cast<int>(ListViewProperty::SelectedItem)) + ")");
+  EXPECT_EQ(log.take(),
+            "property(" + std::to_string(static_cast<int>(ListViewProperty::SelectedItem)) + ")");
   view.setSelectedItem(ListItem());
   EXPECT_TRUE(view.SelectedItem().isNone());
 }
@@ -560,7 +568,8 @@ TEST(ListViewTest, LongAndRewrittenTextsReadBackExactly) {
   rows[12].setSubItems(1, std::u16string(16384, u'x'));
   rows[13].setSubItems(1, std::u16string(16385, u'y'));
   const auto filler = [](int round) {
-    return std::u16string(static_cast<std::size_t>(round * 37 % 700), static_cast<char16_t>(u'a' + round));
+    return std::u16string(static_cast<std::size_t>(round * 37 % 700),
+                          static_cast<char16_t>(u'a' + round));
   };
   for (int round = 0; round < 20; ++round) {
     for (std::size_t i = 20; i < 50; ++i) rows[i].setSubItems(1, filler(round));

@@ -55,10 +55,13 @@ const MatchCase kCases[] = {
     {"readme", "README", true},
     {"ä*", "Ärger.txt", true},
     {"*.TXT", "Ünïcode.txt", true},
-    {"?", "\xF0\x9F\x98\x80", true},    // one character beyond the BMP: a surrogate pair
+    {"?", "\xF0\x9F\x98\x80", true},  // one character beyond the BMP: a surrogate pair
     {"??", "\xF0\x9F\x98\x80", false},
     {"*?", "\xF0\x9F\x98\x80", true},
-    {"a?b", "a\xF0\x9F\x98\x80" "b", true},
+    {"a?b",
+     "a\xF0\x9F\x98\x80"
+     "b",
+     true},
 };
 
 TEST(PatternMatcherTest, MatchesTableOfPatternsAndNames) {

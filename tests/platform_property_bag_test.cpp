@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "tessaview/listview/list_view.hpp"
 #include "tessaview/automation/property_bag.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/listview/list_view.hpp"
 
 namespace tessaview {
 namespace {

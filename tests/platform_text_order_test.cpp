@@ -66,7 +66,9 @@ TEST_P(TextOrderCaseTest, OrdersAsListed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextOrderCaseTest, testing::ValuesIn(kOrderCases),
-                         [](const testing::TestParamInfo<OrderCase>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<OrderCase>& param) {
+                           return param.param.name;
+                         });
 
 std::u16string rightAligned(uint64_t value, std::size_t width) {
   const std::string digits = std::to_string(value);
@@ -88,7 +90,8 @@ TEST(TextOrderTest, NumbersOrderByValueInEveryForm) {
     std::u16string paddedY(1 + random() % 3, u'0');
     paddedY[0] = u'f';
     paddedY += decimalText(static_cast<long long>(y >> 1));
-    ASSERT_EQ(sign(TextOrder::compare(plainX, paddedY)), (x >> 1) < (y >> 1) ? -1 : ((x >> 1) > (y >> 1) ? 1 : 0));
+    ASSERT_EQ(sign(TextOrder::compare(plainX, paddedY)),
+              (x >> 1) < (y >> 1) ? -1 : ((x >> 1) > (y >> 1) ? 1 : 0));
     ASSERT_EQ(sign(TextOrder::compare(rightAligned(x, 20), rightAligned(y, 20))), expected)
         << x << " " << y;
   }

@@ -51,9 +51,9 @@ TEST(TextTest, EveryByteRoundTrips) {
 
 TEST(TextTest, EncodeRefusesTextsThatDoNotComeBack) {
   const std::u16string refused[] = {
-      u"\xDC10",          // a lone surrogate that is no escaped byte
-      u"a\xD800",         // a lone high surrogate
-      u"\xDCC3\xDCA9",    // escaped bytes that form valid UTF-8 (U+00E9)
+      u"\xDC10",        // a lone surrogate that is no escaped byte
+      u"a\xD800",       // a lone high surrogate
+      u"\xDCC3\xDCA9",  // escaped bytes that form valid UTF-8 (U+00E9)
   };
   for (const auto& text : refused) {
     try {

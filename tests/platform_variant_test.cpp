@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "tessaview/listview/list_view.hpp"
+#include "tessaview/automation/variant.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
-#include "tessaview/automation/variant.hpp"
+#include "tessaview/listview/list_view.hpp"
 #include "tests/support/error_number.hpp"
 
 namespace tessaview {
@@ -194,7 +194,8 @@ TEST(VariantTest, ObjectConversionsTakeTheRightObjectOrNone) {
   EXPECT_EQ(errorNumberOf([&] { Variant(row).toListItems(); }), error::TypeMismatch);
   EXPECT_EQ(errorNumberOf([&] { Variant(font).toListItems(); }), error::TypeMismatch);
   EXPECT_EQ(errorNumberOf([&] { Variant(int16_t{0}).toListItems(); }), error::TypeMismatch);
-  EXPECT_EQ(errorNumberOf([&] { Variant(listView.ListItems()).toListItem(); }), error::TypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { Variant(listView.ListItems()).toListItem(); }),
+            error::TypeMismatch);
   EXPECT_EQ(errorNumberOf([&] { Variant(u"").toListItem(); }), error::TypeMismatch);
   EXPECT_EQ(errorNumberOf([&] { Variant(font).toObject(); }), error::TypeMismatch);
   EXPECT_EQ(errorNumberOf([&] { Variant(true).toObject(); }), error::TypeMismatch);

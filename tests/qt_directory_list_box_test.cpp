@@ -40,7 +40,9 @@ class DirectoryListBoxTest : public ::testing::Test {
     folder_.addFolder("alpha");
     folder_.addFolder("alpha/inner");
     folder_.addLink("link-to-alpha", "alpha");
-    folder_.addFolder("\xff" "bytes");
+    folder_.addFolder(
+        "\xff"
+        "bytes");
     folder_.addFile("file.txt");
     box_.resize(200, 300);
     box_.show();
@@ -92,7 +94,9 @@ TEST_F(DirectoryListBoxTest, ShowsThePathFromTheRootDownAndTheSubfoldersBeneath)
       rest = slash == std::u16string_view::npos ? std::u16string_view() : rest.substr(slash);
     }
   }
-  EXPECT_EQ(entries(), chain + "|alpha|Beta|link-to-alpha|\xef\xbf\xbd" "bytes");
+  EXPECT_EQ(entries(), chain +
+                           "|alpha|Beta|link-to-alpha|\xef\xbf\xbd"
+                           "bytes");
   EXPECT_EQ(box_.currentItem(), box_.currentFolderEntry());
   EXPECT_EQ(DirectoryListBox::folderOf(*box_.currentFolderEntry()), root());
   EXPECT_FALSE(box_.currentFolderEntry()->icon(0).isNull());
@@ -163,15 +167,18 @@ TEST_F(DirectoryListBoxTest, AFolderLinkAndANameThatIsNotUtf8AreEnteredWithTheir
   box_.setPath(root());
   QTreeWidgetItem* bytes = box_.currentFolderEntry()->child(3);
   doubleClick(box_, bytes);
-  EXPECT_EQ(encodeFileName(box_.Path()), folder_.path() + "/\xff" "bytes");
+  EXPECT_EQ(encodeFileName(box_.Path()), folder_.path() +
+                                             "/\xff"
+                                             "bytes");
 }
 
 TEST_F(DirectoryListBoxTest, AFolderThatCannotBeReadShowsNothingBeneathAndRaisesNoError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "every folder can be read by root; run as an unprivileged user";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "every folder can be read by root; run as an unprivileged user";
   folder_.addFolder("locked");
   folder_.addFolder("locked/hidden");
   ASSERT_EQ(::chmod(folder_.pathOf("locked").c_str(), 0311), 0);  // searchable, not readable
-  box_.setPath(root());  // lists it like any other
+  box_.setPath(root());                                           // lists it like any other
   QTreeWidgetItem* locked = subfolderEntry(QStringLiteral("locked"));
   ASSERT_NE(locked, nullptr);
   doubleClick(box_, locked);

@@ -23,13 +23,13 @@
 #include <set>
 #include <string>
 
-#include "tessaview/control/tessaview.hpp"
 #include "demo/form1_document.hpp"
+#include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/directory_list_box.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
-#include "tessaview/base/text.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview::demo {
@@ -44,7 +44,8 @@ std::string folderOfThisProgram() {
 
 bool endsWithIgnoringCase(const std::string& name, const std::string& suffix) {
   if (name.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+  return std::equal(suffix.begin(), suffix.end(),
+                    name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
                     [](char a, char b) { return std::tolower(a) == std::tolower(b); });
 }
 
@@ -56,7 +57,8 @@ std::set<std::string> matchingFiles(const std::string& folder) {
     const std::string name = entry->d_name;
     struct stat status {};
     if (::stat((folder + "/" + name).c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
-    if (endsWithIgnoringCase(name, ".exe") || endsWithIgnoringCase(name, ".txt")) names.insert(name);
+    if (endsWithIgnoringCase(name, ".exe") || endsWithIgnoringCase(name, ".txt"))
+      names.insert(name);
   }
   ::closedir(listing);
   return names;
@@ -158,7 +160,9 @@ TEST_F(Form1Test, SeveralRowsCanBeSelected) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) folder.addFile(name);
   started();
   form1_->Dir1().setPath(decodeFileName(folder.path()));
-  const auto centre = [&](int row) { return list().visualRect(list().model()->index(row, 0)).center(); };
+  const auto centre = [&](int row) {
+    return list().visualRect(list().model()->index(row, 0)).center();
+  };
   QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
   QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));
   EXPECT_EQ(list().selectionModel()->selectedRows().size(), 2);
@@ -190,7 +194,8 @@ TEST_F(Form1Test, TheListIsDrawnInTheSavedJapaneseFaceAtNinePoints) {
   for (int column = 0; column < 5; ++column) {
     const QString caption = list().model()->headerData(column, Qt::Horizontal).toString();
     for (const QChar character : caption) {
-      EXPECT_TRUE(metrics.inFont(character)) << caption.toStdString() << " has a character the face lacks";
+      EXPECT_TRUE(metrics.inFont(character))
+          << caption.toStdString() << " has a character the face lacks";
     }
   }
 }
@@ -225,9 +230,10 @@ TEST_F(Form1Test, TheProgramWritesAScreenshotShowingTheFiveCaptions) {
   started();
   QHeaderView* header = list().header();
   for (int section = 0; section < 5; ++section) {
-    const QRect inHeader(header->sectionViewportPosition(section) + 2, 2, header->sectionSize(section) - 4,
-                         header->height() - 4);
-    const QRect inWindow(header->viewport()->mapTo(&form1_->window(), inHeader.topLeft()), inHeader.size());
+    const QRect inHeader(header->sectionViewportPosition(section) + 2, 2,
+                         header->sectionSize(section) - 4, header->height() - 4);
+    const QRect inWindow(header->viewport()->mapTo(&form1_->window(), inHeader.topLeft()),
+                         inHeader.size());
     EXPECT_GT(inkIn(image, inWindow), 10) << "caption " << section << " is not drawn";
   }
 }

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/directory_list_box.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
-#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {
@@ -70,7 +70,8 @@ TEST(FormHost, PlacesTheFormAndItsControlsByTwipsAndResizingMovesNothing) {
 TEST(FormHost, TheControlReadsItsSavedSetAndTheSiteAnswersAsTheRunTime) {
   PropertyBag savedSet;
   savedSet.setEntry(u"_extentx", int32_t{5318});
-  savedSet.setEntry(u"font", std::make_shared<Font>(u"ＭＳ Ｐゴシック", 9.0, int16_t{400}, int16_t{128}));
+  savedSet.setEntry(u"font",
+                    std::make_shared<Font>(u"ＭＳ Ｐゴシック", 9.0, int16_t{400}, int16_t{128}));
   RunTimeErrorReport errors;
   FormHost host(formWith({tessaviewAt({0, 0, 3015, 2400}, savedSet)}), errors);
   ControlSite& site = host.controlSite(u"Tessaview1");
@@ -103,8 +104,9 @@ TEST(FormHost, TheSurfaceMeasuresInPixelsAndEveryResizeReachesTheControl) {
 TEST(FormHost, AControlItCannotCreateIsReportedAndTheFormGoesOn) {
   RunTimeErrorReport errors;
   QSignalSpy reports(&errors, &RunTimeErrorReport::reported);
-  FormHost host(formWith({{u"Odd1", u"No.SuchClass", {0, 0, 150, 150}, {}}, tessaviewAt({0, 0, 3015, 2400})}),
-                errors);
+  FormHost host(
+      formWith({{u"Odd1", u"No.SuchClass", {0, 0, 150, 150}, {}}, tessaviewAt({0, 0, 3015, 2400})}),
+      errors);
   ASSERT_EQ(reports.count(), 1);
   EXPECT_EQ(reports.at(0).at(0).toInt(), error::InvalidPropertyValue);
   EXPECT_NO_THROW(host.control(u"Tessaview1"));
@@ -115,7 +117,8 @@ TEST(FormHost, AControlItCannotCreateIsReportedAndTheFormGoesOn) {
     EXPECT_EQ(error.number(), error::ObjectDoesNotSupportMember);
   }
   try {
-    host.controlSite(u"Tessaview1").connectEvent(u"ColumnClick", [](std::span<const ArgumentRef>) {});
+    host.controlSite(u"Tessaview1").connectEvent(u"ColumnClick", [](std::span<const ArgumentRef>) {
+    });
     ADD_FAILURE() << "the control has no ColumnClick event";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error::ObjectDoesNotSupportMember);
@@ -130,7 +133,8 @@ TEST(FormHost, AnErrorReachingTheRunTimeIsShownAndWrittenAndTheProgramGoesOn) {
 
   ::testing::internal::CaptureStderr();
   host.start([] { throw RuntimeError(error::PathNotFound, "/gone"); });
-  const std::function<void()> handler = host.guarded([] { throw RuntimeError(error::SubscriptOutOfRange); });
+  const std::function<void()> handler =
+      host.guarded([] { throw RuntimeError(error::SubscriptOutOfRange); });
   handler();
   ranAfter = true;
   const std::string written = ::testing::internal::GetCapturedStderr();

@@ -63,7 +63,8 @@ TEST(QtKeyCodes, ShiftMaskAndButtons) {
   EXPECT_EQ(shiftMask(Qt::ShiftModifier), 1);
   EXPECT_EQ(shiftMask(Qt::ControlModifier), 2);
   EXPECT_EQ(shiftMask(Qt::AltModifier), 4);
-  EXPECT_EQ(shiftMask(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier), 7);
+  EXPECT_EQ(
+      shiftMask(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier), 7);
   EXPECT_EQ(buttonMask(Qt::LeftButton), 1);
   EXPECT_EQ(buttonMask(Qt::RightButton), 2);
   EXPECT_EQ(buttonMask(Qt::MiddleButton), 4);

@@ -21,11 +21,11 @@
 #include <memory>
 #include <string>
 
+#include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
-#include "tessaview/base/text.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
@@ -66,7 +66,9 @@ class ListViewWidgetTest : public ::testing::Test {
                : std::string("(none)");
   }
 
-  QPoint centreOfRow(int row) const { return widget().visualRect(widget().itemModel().index(row, 0)).center(); }
+  QPoint centreOfRow(int row) const {
+    return widget().visualRect(widget().itemModel().index(row, 0)).center();
+  }
 
   void clickHeader(int section) const {
     QHeaderView* header = widget().header();
@@ -79,11 +81,13 @@ class ListViewWidgetTest : public ::testing::Test {
   void recordEvents() {
     const TypeInfo& types = Tessaview::classTypeInfo();
     for (const EventInfo& event : types.events()) {
-      site_->connectEvent(event.id, [this, name = toDisplayUtf8(event.name)](std::span<const ArgumentRef> arguments) {
+      site_->connectEvent(event.id, [this, name = toDisplayUtf8(event.name)](
+                                        std::span<const ArgumentRef> arguments) {
         std::string entry = name + "(";
         for (std::size_t i = 0; i < arguments.size(); ++i) {
           if (i > 0) entry += ",";
-          std::visit([&entry](auto* value) { entry += QString::number(*value).toStdString(); }, arguments[i]);
+          std::visit([&entry](auto* value) { entry += QString::number(*value).toStdString(); },
+                     arguments[i]);
         }
         events_ += (events_.empty() ? "" : "|") + entry + ")";
       });
@@ -102,8 +106,9 @@ TEST_F(ListViewWidgetTest, DrawsTheListViewRowsAndColumns) {
   const ListViewItemModel& model = widget().itemModel();
   ASSERT_EQ(model.columnCount(), 5);
   EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral(u"ファイル名"));
-  EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
-            static_cast<int>(Qt::AlignRight));
+  EXPECT_EQ(
+      model.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+      static_cast<int>(Qt::AlignRight));
   // Column widths are the headers' pixels at 96 dots per inch.
   EXPECT_EQ(widget().header()->sectionSize(0), 100);
   EXPECT_EQ(widget().header()->sectionSize(1), 30);
@@ -237,11 +242,13 @@ TEST_F(ListViewWidgetTest, ADoubleClickRaisesDblClickInPlaceOfItsSecondMouseDown
   const std::string at = std::to_string(fromCorner.x()) + "," + std::to_string(fromCorner.y());
   // The platform's order of a double-click: press, release, double-click press, release.
   QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::NoModifier, inRows);
-  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(inRows), rowsArea()->mapToGlobal(QPointF(inRows)),
-                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(inRows),
+                     rowsArea()->mapToGlobal(QPointF(inRows)), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
   QApplication::sendEvent(rowsArea(), &second);
   QTest::mouseRelease(rowsArea(), Qt::LeftButton, Qt::NoModifier, inRows);
-  EXPECT_EQ(events_, "MouseDown(1,0," + at + ")|MouseUp(1,0," + at + ")|Click()|DblClick()|MouseUp(1,0," + at + ")");
+  EXPECT_EQ(events_, "MouseDown(1,0," + at + ")|MouseUp(1,0," + at +
+                         ")|Click()|DblClick()|MouseUp(1,0," + at + ")");
 }
 
 TEST_F(ListViewWidgetTest, SelectedItemFollowsTheCurrentRowBothWays) {
@@ -321,7 +328,8 @@ TEST_F(ListViewWidgetTest, AppearanceFollowsTheControlsSettings) {
   control().setEnabled(true);
   EXPECT_TRUE(widget().isEnabled());
 
-  auto font = std::make_shared<Font>(u"ＭＳ Ｐゴシック", 9.0, int16_t{700}, int16_t{128}, true, true, false);
+  auto font = std::make_shared<Font>(u"ＭＳ Ｐゴシック", 9.0, int16_t{700}, int16_t{128}, true,
+                                     true, false);
   control().setFont(font);
   const QFontInfo drawn(widget().font());
   EXPECT_EQ(drawn.family(), QStringLiteral("IPAPGothic"));
@@ -343,7 +351,8 @@ TEST_F(ListViewWidgetTest, AHandlersErrorIsReportedAndTheListKeepsWorking) {
   EXPECT_EQ(reports.at(0).at(0).toInt(), 76);
   ASSERT_NE(errors_.openMessageBox(), nullptr);
   EXPECT_TRUE(errors_.openMessageBox()->isVisible());
-  EXPECT_EQ(errors_.openMessageBox()->text(), QStringLiteral("Run-time error 76\n\nPath not found: /nowhere"));
+  EXPECT_EQ(errors_.openMessageBox()->text(),
+            QStringLiteral("Run-time error 76\n\nPath not found: /nowhere"));
   errors_.openMessageBox()->close();
 
   clickHeader(2);

@@ -19,7 +19,7 @@ struct MemberInfo {
   std::u16string name;
   unsigned kinds;  // InvokeKind bits
   std::u16string type;
-  std::u16string description;  // empty when the member has none
+  std::u16string description;              // empty when the member has none
   std::vector<std::u16string> parameters;  // a method's parameter names
 };
 
@@ -38,7 +38,8 @@ struct EventInfo {
 // The member and event tables of a class, in declaration order.
 class TypeInfo {
  public:
-  TypeInfo(std::u16string className, std::vector<MemberInfo> members, std::vector<EventInfo> events);
+  TypeInfo(std::u16string className, std::vector<MemberInfo> members,
+           std::vector<EventInfo> events);
 
   const std::u16string& className() const { return className_; }
   const std::vector<MemberInfo>& members() const { return members_; }

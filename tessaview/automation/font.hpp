@@ -12,8 +12,8 @@ namespace tessaview {
 class Font {
  public:
   Font() = default;
-  Font(std::u16string name, double sizeInPoints, int16_t weight, int16_t charset, bool italic = false,
-       bool underline = false, bool strikethrough = false);
+  Font(std::u16string name, double sizeInPoints, int16_t weight, int16_t charset,
+       bool italic = false, bool underline = false, bool strikethrough = false);
 
   static std::shared_ptr<Font> create(std::u16string name, double sizeInPoints, int16_t weight,
                                       int16_t charset);

@@ -48,7 +48,9 @@ Json parseGuarded(std::string_view document) {
   std::vector<std::set<std::string>> keysOfOpenObjects;
   const Json::parser_callback_t guard = [&](int depth, Json::parse_event_t event, Json& parsed) {
     switch (event) {
-      case Json::parse_event_t::object_start: keysOfOpenObjects.emplace_back(); [[fallthrough]];
+      case Json::parse_event_t::object_start:
+        keysOfOpenObjects.emplace_back();
+        [[fallthrough]];
       case Json::parse_event_t::array_start:
         // depth counts the objects and arrays around the one starting here.
         if (depth >= FormFile::kMaxNesting) {
@@ -65,8 +67,11 @@ Json parseGuarded(std::string_view document) {
         }
         break;
       }
-      case Json::parse_event_t::object_end: keysOfOpenObjects.pop_back(); break;
-      default: break;
+      case Json::parse_event_t::object_end:
+        keysOfOpenObjects.pop_back();
+        break;
+      default:
+        break;
     }
     return true;
   };
@@ -301,7 +306,9 @@ OrderedJson entryJson(const PropertyBag::Entry& entry, const std::string& contro
   json["name"] = textJson(name);
   auto typed = [&](const char* type) { json["type"] = type; };
   switch (value.type()) {
-    case VariantType::Empty: typed("empty"); break;
+    case VariantType::Empty:
+      typed("empty");
+      break;
     case VariantType::Int16:
       typed("int16");
       json["value"] = value.toInt16();
@@ -329,7 +336,9 @@ OrderedJson entryJson(const PropertyBag::Entry& entry, const std::string& contro
       typed("font");
       json["value"] = fontJson(*value.toFont(), where);
       break;
-    case VariantType::Object: typed("none"); break;  // the list view's objects are not saved
+    case VariantType::Object:
+      typed("none");
+      break;  // the list view's objects are not saved
   }
   return json;
 }

@@ -13,11 +13,16 @@ namespace {
 std::optional<double> comparableNumber(const Variant& value) {
   // As doubles, which hold every 32-bit integer exactly: system colours differ in the low bits.
   switch (value.type()) {
-    case VariantType::Int16: return value.toInt16();
-    case VariantType::Int32: return value.toInt32();
-    case VariantType::Single: return value.toSingle();
-    case VariantType::Boolean: return value.toBoolean() ? -1.0 : 0.0;
-    default: return std::nullopt;
+    case VariantType::Int16:
+      return value.toInt16();
+    case VariantType::Int32:
+      return value.toInt32();
+    case VariantType::Single:
+      return value.toSingle();
+    case VariantType::Boolean:
+      return value.toBoolean() ? -1.0 : 0.0;
+    default:
+      return std::nullopt;
   }
 }
 

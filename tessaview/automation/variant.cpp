@@ -202,14 +202,22 @@ Variant Variant::none() {
 
 VariantType Variant::type() const {
   switch (value_.index()) {
-    case 0: return VariantType::Empty;
-    case 1: return VariantType::Int16;
-    case 2: return VariantType::Int32;
-    case 3: return VariantType::Single;
-    case 4: return VariantType::Boolean;
-    case 5: return VariantType::Text;
-    case 6: return VariantType::Font;
-    default: return VariantType::Object;
+    case 0:
+      return VariantType::Empty;
+    case 1:
+      return VariantType::Int16;
+    case 2:
+      return VariantType::Int32;
+    case 3:
+      return VariantType::Single;
+    case 4:
+      return VariantType::Boolean;
+    case 5:
+      return VariantType::Text;
+    case 6:
+      return VariantType::Font;
+    default:
+      return VariantType::Object;
   }
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "tessaview/listview/column_headers.hpp"
 #include "tessaview/automation/font.hpp"
+#include "tessaview/listview/column_headers.hpp"
 #include "tessaview/listview/list_item.hpp"
 #include "tessaview/listview/list_items.hpp"
 

@@ -6,27 +6,45 @@ namespace tessaview {
 
 std::string errorMessage(int number) {
   switch (number) {
-    case error::InvalidProcedureCall: return "Invalid procedure call or argument";
-    case error::Overflow: return "Overflow";
-    case error::OutOfMemory: return "Out of memory";
-    case error::SubscriptOutOfRange: return "Subscript out of range";
-    case error::TypeMismatch: return "Type mismatch";
-    case error::BadFileNameOrNumber: return "Bad file name or number";
-    case error::FileNotFound: return "File not found";
-    case error::DeviceIoError: return "Device I/O error";
-    case error::PermissionDenied: return "Permission denied";
-    case error::PathFileAccessError: return "Path/File access error";
-    case error::PathNotFound: return "Path not found";
-    case error::InvalidPropertyValue: return "Invalid property value";
-    case error::SetNotSupportedAtRunTime: return "Set not supported at runtime";
-    case error::SetNotSupportedReadOnly: return "Set not supported (read-only property)";
-    case error::GetNotSupportedAtRunTime: return "Get not supported at runtime";
-    case error::ObjectDoesNotSupportMember: return "Object doesn't support this property or method";
-    default: return "Application-defined or object-defined error";
+    case error::InvalidProcedureCall:
+      return "Invalid procedure call or argument";
+    case error::Overflow:
+      return "Overflow";
+    case error::OutOfMemory:
+      return "Out of memory";
+    case error::SubscriptOutOfRange:
+      return "Subscript out of range";
+    case error::TypeMismatch:
+      return "Type mismatch";
+    case error::BadFileNameOrNumber:
+      return "Bad file name or number";
+    case error::FileNotFound:
+      return "File not found";
+    case error::DeviceIoError:
+      return "Device I/O error";
+    case error::PermissionDenied:
+      return "Permission denied";
+    case error::PathFileAccessError:
+      return "Path/File access error";
+    case error::PathNotFound:
+      return "Path not found";
+    case error::InvalidPropertyValue:
+      return "Invalid property value";
+    case error::SetNotSupportedAtRunTime:
+      return "Set not supported at runtime";
+    case error::SetNotSupportedReadOnly:
+      return "Set not supported (read-only property)";
+    case error::GetNotSupportedAtRunTime:
+      return "Get not supported at runtime";
+    case error::ObjectDoesNotSupportMember:
+      return "Object doesn't support this property or method";
+    default:
+      return "Application-defined or object-defined error";
   }
 }
 
-RuntimeError::RuntimeError(int number) : std::runtime_error(errorMessage(number)), number_(number) {}
+RuntimeError::RuntimeError(int number)
+    : std::runtime_error(errorMessage(number)), number_(number) {}
 
 RuntimeError::RuntimeError(int number, std::string_view detail)
     : std::runtime_error(errorMessage(number) + ": " + std::string(detail)), number_(number) {}

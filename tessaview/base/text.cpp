@@ -1,9 +1,9 @@
 #include "tessaview/base/text.hpp"
 
-#include <clocale>
-#include <iterator>
-#include <cwctype>
 #include <locale.h>
+#include <clocale>
+#include <cwctype>
+#include <iterator>
 
 #include "tessaview/base/runtime_error.hpp"
 
@@ -147,7 +147,8 @@ void encodeFileNameInto(std::u16string_view text, std::string& out) {
   forEachCodePoint(
       text, [&](char32_t codePoint) { appendUtf8(out, codePoint); },
       [&](char16_t lone) {
-        if (!isEscapedByte(lone)) throw RuntimeError(error::BadFileNameOrNumber, "lone surrogate in name");
+        if (!isEscapedByte(lone))
+          throw RuntimeError(error::BadFileNameOrNumber, "lone surrogate in name");
         out.push_back(static_cast<char>(lone - kEscapeBase));
         hasEscapes = true;
       });

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "tessaview/files/date_time.hpp"
-#include "tessaview/files/file_info.hpp"
-#include "tessaview/files/internal/folder_reader.hpp"
 #include "tessaview/automation/property_bag.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/date_time.hpp"
+#include "tessaview/files/file_info.hpp"
+#include "tessaview/files/internal/folder_reader.hpp"
 
 // Sections: construction | delegated properties | the control's own properties | listing |
 // column sorting | persistence | events and sizing.
@@ -43,7 +43,8 @@ std::u16string_view rightAlignedKey(std::u16string_view text, KeyField& field) {
 bool greaterByCodeUnits(std::u16string_view a, std::u16string_view b, std::size_t from) {
   const std::size_t common = std::min(a.size(), b.size());
   std::size_t i = from;
-  while (i + 4 <= common && std::memcmp(a.data() + i, b.data() + i, 4 * sizeof(char16_t)) == 0) i += 4;
+  while (i + 4 <= common && std::memcmp(a.data() + i, b.data() + i, 4 * sizeof(char16_t)) == 0)
+    i += 4;
   while (i < common && a[i] == b[i]) ++i;
   return i < common ? a[i] > b[i] : a.size() > b.size();
 }
@@ -55,8 +56,11 @@ void sortGreatestFirst(std::vector<std::u16string_view>& names) {
   std::size_t shared = names.front().size();
   for (const std::u16string_view name : names) {
     const std::size_t limit = std::min(shared, name.size());
-    shared = static_cast<std::size_t>(std::mismatch(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(limit),
-                                                    names.front().begin()).first - name.begin());
+    shared = static_cast<std::size_t>(
+        std::mismatch(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(limit),
+                      names.front().begin())
+            .first -
+        name.begin());
   }
   std::sort(names.begin(), names.end(), [shared](std::u16string_view a, std::u16string_view b) {
     return greaterByCodeUnits(a, b, shared);
@@ -98,7 +102,8 @@ constexpr ColumnDesign kColumns[] = {
 
 Tessaview::Tessaview(Container& site) : site_(site) {
   for (const ColumnDesign& column : kColumns) {
-    ListView1.ColumnHeaders()->Add(column.key, column.caption, column.widthHimetric, column.alignment);
+    ListView1.ColumnHeaders()->Add(column.key, column.caption, column.widthHimetric,
+                                   column.alignment);
   }
   ListView1.setBackColor(kWindowBackground);
   ListView1.setForeColor(kWindowText);
@@ -147,7 +152,9 @@ void Tessaview::setBorderStyle(int32_t New_BorderStyle) {
   site_.PropertyChanged(u"BorderStyle");
 }
 
-std::shared_ptr<ColumnHeaders> Tessaview::ColumnHeaders() const { return ListView1.ColumnHeaders(); }
+std::shared_ptr<ColumnHeaders> Tessaview::ColumnHeaders() const {
+  return ListView1.ColumnHeaders();
+}
 
 std::shared_ptr<ListItems> Tessaview::ListItems() const { return ListView1.ListItems(); }
 
@@ -249,7 +256,8 @@ void Tessaview::requireFolderStillThere() const {
   try {
     FileInfo::lookUp(path_.empty() ? u"." : path_);
   } catch (const RuntimeError& failure) {
-    if (failure.number() == error::FileNotFound) throw RuntimeError(error::PathNotFound, "folder removed");
+    if (failure.number() == error::FileNotFound)
+      throw RuntimeError(error::PathNotFound, "folder removed");
     throw;
   }
 }
@@ -366,7 +374,9 @@ void Tessaview::UserControl_ReadProperties(PropertyBag& PropBag) {
 }
 
 namespace {
-Variant objectOrNone(const ListItem& item) { return item.isNone() ? Variant::none() : Variant(item); }
+Variant objectOrNone(const ListItem& item) {
+  return item.isNone() ? Variant::none() : Variant(item);
+}
 Variant objectOrNone(const std::shared_ptr<ListItems>& items) {
   return items ? Variant(items) : Variant::none();
 }
@@ -390,7 +400,16 @@ void Tessaview::UserControl_WriteProperties(PropertyBag& PropBag) {
 // ----------------------------------------------------------------------------- events and sizing
 
 namespace {
-enum EventId : int32_t { Click = 1, DblClick, KeyDown, KeyPress, KeyUp, MouseDown, MouseMove, MouseUp };
+enum EventId : int32_t {
+  Click = 1,
+  DblClick,
+  KeyDown,
+  KeyPress,
+  KeyUp,
+  MouseDown,
+  MouseMove,
+  MouseUp
+};
 }  // namespace
 
 void Tessaview::ListView1_Click() { site_.RaiseEvent(Click, {}); }

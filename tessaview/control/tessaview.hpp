@@ -7,9 +7,9 @@
 
 #include "tessaview/automation/automation.hpp"
 #include "tessaview/automation/container.hpp"
+#include "tessaview/automation/variant.hpp"
 #include "tessaview/files/file_list_box.hpp"
 #include "tessaview/listview/list_view.hpp"
-#include "tessaview/automation/variant.hpp"
 
 namespace tessaview {
 

@@ -45,7 +45,8 @@ int digitsAt(std::u16string_view text, std::size_t at, std::size_t count) {
 DateTime DateTime::fromLocalTime(std::time_t moment) {
   std::tm parts{};
   // Fails only for a moment whose year does not fit the calendar's integer.
-  if (::localtime_r(&moment, &parts) == nullptr) throw RuntimeError(error::Overflow, "date out of range");
+  if (::localtime_r(&moment, &parts) == nullptr)
+    throw RuntimeError(error::Overflow, "date out of range");
   DateTime date;
   date.year = parts.tm_year + 1900;
   date.month = parts.tm_mon + 1;
@@ -63,7 +64,8 @@ std::u16string DateTime::text() const {
   // rest of the row's texts together.
   std::u16string out(19, u' ');
   auto put = [&out](std::size_t at, int value, int width) {
-    for (int i = width - 1; i >= 0; --i, value /= 10) out[at + static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + value % 10);
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+      out[at + static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + value % 10);
   };
   put(0, year, 4);
   out[4] = u'/';
@@ -83,7 +85,8 @@ DateTime DateTime::fromText(std::u16string_view text) {
   constexpr std::size_t kLength = sizeof kLayout / sizeof kLayout[0] - 1;
   if (text.size() != kLength) throw RuntimeError(error::TypeMismatch, "not a date");
   for (std::size_t i = 0; i < kLength; ++i) {
-    if (kLayout[i] != u'0' && text[i] != kLayout[i]) throw RuntimeError(error::TypeMismatch, "not a date");
+    if (kLayout[i] != u'0' && text[i] != kLayout[i])
+      throw RuntimeError(error::TypeMismatch, "not a date");
   }
   DateTime date;
   date.year = digitsAt(text, 0, 4);
@@ -93,8 +96,9 @@ DateTime DateTime::fromText(std::u16string_view text) {
   date.minute = digitsAt(text, 14, 2);
   date.second = digitsAt(text, 17, 2);
   const bool valid = date.year >= 0 && date.month >= 1 && date.month <= 12 && date.day >= 1 &&
-                     date.day <= daysInMonth(date.year, date.month) && date.hour >= 0 && date.hour <= 23 &&
-                     date.minute >= 0 && date.minute <= 59 && date.second >= 0 && date.second <= 59;
+                     date.day <= daysInMonth(date.year, date.month) && date.hour >= 0 &&
+                     date.hour <= 23 && date.minute >= 0 && date.minute <= 59 && date.second >= 0 &&
+                     date.second <= 59;
   if (!valid) throw RuntimeError(error::TypeMismatch, "not a date");
   return date;
 }
@@ -106,7 +110,8 @@ std::u16string DateTime::serialText() const {
   // Eight decimals of seconds / 86400, rounded half away from zero; the fraction's magnitude
   // is the time of day on both sides of the base date. 86399 s gives 99998843, so rounding
   // never carries into the whole days.
-  const int64_t fraction = (static_cast<int64_t>(secondsOfDay()) * 100'000'000 + kSecondsPerDay / 2) / kSecondsPerDay;
+  const int64_t fraction =
+      (static_cast<int64_t>(secondsOfDay()) * 100'000'000 + kSecondsPerDay / 2) / kSecondsPerDay;
   std::u16string out = decimalText(days < 0 ? -days : days);
   if (days < 0) out.insert(out.begin(), u'-');
   out.push_back(u'.');

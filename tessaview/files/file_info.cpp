@@ -4,10 +4,13 @@
 
 namespace tessaview {
 FileDetails FileInfo::lookUp(std::u16string_view folderPrefix, std::u16string_view name) {
-  return FolderReader::lookUpPath(FolderReader::pathBytesOf(folderPrefix) + FolderReader::pathBytesOf(name));
+  return FolderReader::lookUpPath(FolderReader::pathBytesOf(folderPrefix) +
+                                  FolderReader::pathBytesOf(name));
 }
 
-FileDetails FileInfo::lookUp(std::u16string_view fullPath) { return FolderReader::lookUpPath(FolderReader::pathBytesOf(fullPath)); }
+FileDetails FileInfo::lookUp(std::u16string_view fullPath) {
+  return FolderReader::lookUpPath(FolderReader::pathBytesOf(fullPath));
+}
 
 std::u16string FileInfo::attributeFlags(uint32_t attributes) {
   std::u16string flags = u"    ";

@@ -18,9 +18,9 @@ inline constexpr uint32_t Archive = 32;
 
 // What one look-up of a file gives.
 struct FileDetails {
-  int64_t length = 0;          // bytes, exact
-  std::timespec modified{};    // last modification, seconds since 1970 (UTC) and nanoseconds
-  uint32_t attributes = 0;     // attribute:: bits
+  int64_t length = 0;        // bytes, exact
+  std::timespec modified{};  // last modification, seconds since 1970 (UTC) and nanoseconds
+  uint32_t attributes = 0;   // attribute:: bits
 };
 
 // File information services. One statx per file (following a symbolic link to its target),

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <utility>
 
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tessaview/files/file_info.hpp"
 #include "tessaview/files/internal/folder_reader.hpp"
 #include "tessaview/files/internal/pattern_matcher.hpp"
-#include "tessaview/base/runtime_error.hpp"
-#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 
@@ -37,19 +37,24 @@ namespace {
 // two thousand entries.
 constexpr std::size_t kEntryBufferSize = 64 * 1024;
 
-
 bool isDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 std::optional<mode_t> typeOfEntry(unsigned char type) {
   switch (type) {
-    case DT_REG: return S_IFREG;
-    case DT_FIFO: return S_IFIFO;
-    case DT_SOCK: return S_IFSOCK;
-    case DT_CHR: return S_IFCHR;
-    case DT_BLK: return S_IFBLK;
-    default: return std::nullopt;  // DT_LNK and DT_UNKNOWN need a look at the target
+    case DT_REG:
+      return S_IFREG;
+    case DT_FIFO:
+      return S_IFIFO;
+    case DT_SOCK:
+      return S_IFSOCK;
+    case DT_CHR:
+      return S_IFCHR;
+    case DT_BLK:
+      return S_IFBLK;
+    default:
+      return std::nullopt;  // DT_LNK and DT_UNKNOWN need a look at the target
   }
 }
 
@@ -73,7 +78,8 @@ void readEntries(int folderFd, const std::string& folderBytes, Visit visit) {
   // Some file systems answer an empty read instead; a removed folder has no links left.
   struct stat folder {};
   if (::fstat(folderFd, &folder) == 0 && folder.st_nlink == 0) {
-    throw RuntimeError(error::PathNotFound, "folder removed: " + toDisplayUtf8(decodeFileName(folderBytes)));
+    throw RuntimeError(error::PathNotFound,
+                       "folder removed: " + toDisplayUtf8(decodeFileName(folderBytes)));
   }
 }
 
@@ -119,7 +125,8 @@ void FileListBox::settle() const {
   if (!unsettled_) return;
   if (!unsettled_->entriesRead) {
     // A copy of this box may share the opened folder; each reads it for itself.
-    if (unsettled_.use_count() > 1) unsettled_ = std::make_shared<Enumeration>(unsettled_->folder.pathBytes());
+    if (unsettled_.use_count() > 1)
+      unsettled_ = std::make_shared<Enumeration>(unsettled_->folder.pathBytes());
     readMatching(*unsettled_, pattern_);
   }
   const std::shared_ptr<Enumeration> enumeration = std::exchange(unsettled_, nullptr);
@@ -139,7 +146,8 @@ void FileListBox::settle() const {
     if (!type || S_ISDIR(*type)) continue;
     const std::optional<uint32_t> bits = folder.storedAttributes(entry.bytes, *type);
     if (bits && (*bits & attribute::System) != 0) continue;
-    nameSpans_.push_back({static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(entry.name.size())});
+    nameSpans_.push_back(
+        {static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(entry.name.size())});
     names_ += entry.name;
   }
 }

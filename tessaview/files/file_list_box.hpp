@@ -49,7 +49,8 @@ class FileListBox {
 
   std::u16string path_;
   std::u16string pattern_;
-  mutable std::shared_ptr<Enumeration> unsettled_;  // opened by the last Path or Pattern, not yet settled
+  mutable std::shared_ptr<Enumeration>
+      unsettled_;  // opened by the last Path or Pattern, not yet settled
   // The names one after another, and where each lies: a listing of a million files keeps
   // a few bytes per name beside its text.
   mutable std::u16string names_;

@@ -13,7 +13,10 @@ constexpr double kPixelsPerInch = 96.0;
 
 ColumnHeader::ColumnHeader(std::u16string key, std::u16string text, float widthHimetric,
                            ColumnAlignment alignment)
-    : key_(std::move(key)), text_(std::move(text)), widthHimetric_(widthHimetric), alignment_(alignment) {}
+    : key_(std::move(key)),
+      text_(std::move(text)),
+      widthHimetric_(widthHimetric),
+      alignment_(alignment) {}
 
 void ColumnHeader::setText(std::u16string text) {
   text_ = std::move(text);

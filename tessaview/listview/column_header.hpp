@@ -13,7 +13,8 @@ enum class ColumnAlignment : int32_t { Left = 0, Right = 1, Center = 2 };
 // millimetre) and alignment. Held by std::shared_ptr; the collection hands out its own objects.
 class ColumnHeader {
  public:
-  ColumnHeader(std::u16string key, std::u16string text, float widthHimetric, ColumnAlignment alignment);
+  ColumnHeader(std::u16string key, std::u16string text, float widthHimetric,
+               ColumnAlignment alignment);
 
   const std::u16string& Key() const { return key_; }
   const std::u16string& Text() const { return text_; }

@@ -17,7 +17,8 @@ std::shared_ptr<ColumnHeader> ColumnHeaders::Item(int32_t index) const {
 
 std::shared_ptr<ColumnHeader> ColumnHeaders::Add(std::u16string key, std::u16string text,
                                                  float widthHimetric, ColumnAlignment alignment) {
-  auto header = std::make_shared<ColumnHeader>(std::move(key), std::move(text), widthHimetric, alignment);
+  auto header =
+      std::make_shared<ColumnHeader>(std::move(key), std::move(text), widthHimetric, alignment);
   header->owner_ = this;
   headers_.push_back(header);
   changed();
@@ -46,7 +47,9 @@ int32_t ColumnHeaders::indexOf(const ColumnHeader& header) const {
   return 0;
 }
 
-void ColumnHeaders::setChangeCallback(std::function<void()> callback) { onChange_ = std::move(callback); }
+void ColumnHeaders::setChangeCallback(std::function<void()> callback) {
+  onChange_ = std::move(callback);
+}
 
 void ColumnHeaders::changed() const {
   if (onChange_) onChange_();

@@ -1,7 +1,7 @@
 #include "tessaview/listview/list_item.hpp"
 
-#include "tessaview/listview/internal/row_store.hpp"
 #include "tessaview/base/runtime_error.hpp"
+#include "tessaview/listview/internal/row_store.hpp"
 
 namespace tessaview {
 
@@ -14,7 +14,8 @@ int subItemColumn(int index) {
 }
 
 RowStore& storeOf(const std::shared_ptr<RowStore>& store) {
-  if (store == nullptr) throw RuntimeError(error::InvalidProcedureCall, "the item refers to no row");
+  if (store == nullptr)
+    throw RuntimeError(error::InvalidProcedureCall, "the item refers to no row");
   return *store;
 }
 

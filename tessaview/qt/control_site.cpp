@@ -6,17 +6,21 @@
 #include <cassert>
 #include <cerrno>
 
-#include "tessaview/control/tessaview.hpp"
 #include "tessaview/automation/property_bag.hpp"
-#include "tessaview/qt/list_view_widget.hpp"
-#include "tessaview/qt/run_time_error_report.hpp"
 #include "tessaview/base/program_folder.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/list_view_widget.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
 
 namespace tessaview {
-ControlSite::ControlSite(RunTimeErrorReport& errors, std::shared_ptr<Font> ambientFont, QWidget* parent)
-    : QWidget(parent), errors_(errors), ambientFont_(std::move(ambientFont)), appPath_(folderOfRunningProgram()) {
+ControlSite::ControlSite(RunTimeErrorReport& errors, std::shared_ptr<Font> ambientFont,
+                         QWidget* parent)
+    : QWidget(parent),
+      errors_(errors),
+      ambientFont_(std::move(ambientFont)),
+      appPath_(folderOfRunningProgram()) {
   assert(ambientFont_ && "the ambient font is always a font object");
 }
 

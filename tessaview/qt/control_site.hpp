@@ -29,7 +29,8 @@ class ControlSite : public QWidget, public Container {
   // Receives a raised event's argument references, in declaration order.
   using EventHandler = std::function<void(std::span<const ArgumentRef>)>;
 
-  ControlSite(RunTimeErrorReport& errors, std::shared_ptr<Font> ambientFont, QWidget* parent = nullptr);
+  ControlSite(RunTimeErrorReport& errors, std::shared_ptr<Font> ambientFont,
+              QWidget* parent = nullptr);
   ~ControlSite() override;
 
   // Creates a Tessaview on this surface with the list view widget that draws it. With a saved

@@ -52,7 +52,8 @@ std::u16string pathOf(const std::vector<std::u16string>& names, std::size_t coun
 
 // folder taken from base, with "." and ".." resolved by name, as an absolute path.
 std::u16string resolvedFolder(std::u16string_view base, std::u16string_view folder) {
-  std::vector<std::u16string> names = folder.starts_with(u'/') ? std::vector<std::u16string>{} : namesOf(base);
+  std::vector<std::u16string> names =
+      folder.starts_with(u'/') ? std::vector<std::u16string>{} : namesOf(base);
   for (std::u16string& name : namesOf(folder)) {
     if (name == u".") continue;
     if (name == u"..") {
@@ -67,7 +68,8 @@ std::u16string resolvedFolder(std::u16string_view base, std::u16string_view fold
 // The file-system name of a path; 52 for a text no file can have.
 std::string bytesOf(std::u16string_view path) {
   std::string bytes = encodeFileName(path);
-  if (bytes.find('\0') != std::string::npos) throw RuntimeError(error::BadFileNameOrNumber, toDisplayUtf8(path));
+  if (bytes.find('\0') != std::string::npos)
+    throw RuntimeError(error::BadFileNameOrNumber, toDisplayUtf8(path));
   return bytes;
 }
 
@@ -86,9 +88,9 @@ std::vector<std::u16string> subfoldersOf(const std::string& folderBytes) {
   while (const dirent* entry = ::readdir(folder.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const bool folderEntry = entry->d_type == DT_DIR ||
-                             ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
-                              isFolder(prefix + std::string(name)));
+    const bool folderEntry =
+        entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                                    isFolder(prefix + std::string(name)));
     if (folderEntry) names.push_back(decodeFileName(name));
   }
   std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
@@ -99,7 +101,8 @@ std::vector<std::u16string> subfoldersOf(const std::string& folderBytes) {
   return names;
 }
 
-QTreeWidgetItem* newEntry(const std::u16string& name, const std::u16string& folder, const QIcon& icon) {
+QTreeWidgetItem* newEntry(const std::u16string& name, const std::u16string& folder,
+                          const QIcon& icon) {
   // A name that is not UTF-8 shows U+FFFD for each byte that is not; the entry keeps the exact name.
   auto* entry = new QTreeWidgetItem(QStringList{QString::fromStdString(toDisplayUtf8(name))});
   entry->setIcon(0, icon);
@@ -110,7 +113,8 @@ QTreeWidgetItem* newEntry(const std::u16string& name, const std::u16string& fold
 
 }  // namespace
 
-DirectoryListBox::DirectoryListBox(QWidget* parent) : QTreeWidget(parent), path_(currentWorkingFolder()) {
+DirectoryListBox::DirectoryListBox(QWidget* parent)
+    : QTreeWidget(parent), path_(currentWorkingFolder()) {
   setHeaderHidden(true);
   setColumnCount(1);
   setRootIsDecorated(false);
@@ -119,7 +123,8 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QTreeWidget(parent), path_
   setUniformRowHeights(true);
   setIndentation(12);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* entry) { enter(entry); });
+  connect(this, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* entry) { enter(entry); });
   rebuild();
 }
 
@@ -129,7 +134,8 @@ std::u16string DirectoryListBox::folderOf(const QTreeWidgetItem& entry) {
 
 void DirectoryListBox::setPath(std::u16string_view folder) {
   const std::u16string resolved = resolvedFolder(path_, folder);
-  if (!isFolder(bytesOf(resolved))) throw RuntimeError(error::PathNotFound, toDisplayUtf8(resolved));
+  if (!isFolder(bytesOf(resolved)))
+    throw RuntimeError(error::PathNotFound, toDisplayUtf8(resolved));
   const bool changed = resolved != path_;
   path_ = resolved;
   rebuild();  // the same folder is shown as it is now

@@ -3,20 +3,22 @@
 #include <QApplication>
 #include <cmath>
 
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/directory_list_box.hpp"
 #include "tessaview/qt/qt_font.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
-#include "tessaview/base/runtime_error.hpp"
-#include "tessaview/base/text.hpp"
 
 namespace tessaview {
 namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
 
-std::string controlText(std::u16string_view name) { return "control \"" + toDisplayUtf8(name) + "\""; }
+std::string controlText(std::u16string_view name) {
+  return "control \"" + toDisplayUtf8(name) + "\"";
+}
 
 }  // namespace
 
@@ -51,9 +53,9 @@ void FormHost::createControl(const FormControl& control, int dotsPerInch) {
   } else if (equalsIgnoringCase(control.className, kDirectoryListBoxClass)) {
     widget = new DirectoryListBox(this);
   } else {
-    throw RuntimeError(error::InvalidPropertyValue,
-                       controlText(control.name) + ": class \"" + toDisplayUtf8(control.className) +
-                           "\" cannot be created");
+    throw RuntimeError(error::InvalidPropertyValue, controlText(control.name) + ": class \"" +
+                                                        toDisplayUtf8(control.className) +
+                                                        "\" cannot be created");
   }
   controls_.push_back({control.name, widget});
   widget->setGeometry(pixelsFromTwips(control.bounds.left, dotsPerInch),

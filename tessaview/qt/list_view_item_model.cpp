@@ -10,9 +10,12 @@ constexpr int kLastSubItem = 4;
 
 Qt::Alignment alignmentOf(ColumnAlignment alignment) {
   switch (alignment) {
-    case ColumnAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case ColumnAlignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case ColumnAlignment::Left: break;
+    case ColumnAlignment::Right:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case ColumnAlignment::Center:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case ColumnAlignment::Left:
+      break;
   }
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
@@ -57,9 +60,12 @@ QVariant ListViewItemModel::headerData(int section, Qt::Orientation orientation,
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
   const auto header = listView_.ColumnHeaders()->Item(section + 1);
   switch (role) {
-    case Qt::DisplayRole: return QString::fromStdU16String(header->Text());
-    case Qt::TextAlignmentRole: return alignmentOf(header->Alignment()).toInt();
-    default: return {};
+    case Qt::DisplayRole:
+      return QString::fromStdU16String(header->Text());
+    case Qt::TextAlignmentRole:
+      return alignmentOf(header->Alignment()).toInt();
+    default:
+      return {};
   }
 }
 

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/listview/column_header.hpp"
 #include "tessaview/qt/internal/key_codes.hpp"
-#include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/internal/ole_colour.hpp"
+#include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/qt_font.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
-#include "tessaview/base/runtime_error.hpp"
 
 namespace tessaview {
 namespace {
@@ -23,11 +23,16 @@ constexpr double kReferenceDpi = 96.0;
 // The Qt key a character stands for when a handler changed KeyAscii to it.
 int keyOfCharacter(QChar character) {
   switch (character.unicode()) {
-    case 8: return Qt::Key_Backspace;
-    case 9: return Qt::Key_Tab;
-    case 13: return Qt::Key_Return;
-    case 27: return Qt::Key_Escape;
-    default: break;
+    case 8:
+      return Qt::Key_Backspace;
+    case 9:
+      return Qt::Key_Tab;
+    case 13:
+      return Qt::Key_Return;
+    case 27:
+      return Qt::Key_Escape;
+    default:
+      break;
   }
   const char16_t upper = character.toUpper().unicode();
   if (upper >= 0x20 && upper < 0x7F) return upper;  // Qt's keys of printable ASCII are the codes
@@ -42,7 +47,10 @@ int pixelsOf(float size) { return size > 0 ? static_cast<int>(std::lround(size))
 }  // namespace
 
 ListViewWidget::ListViewWidget(ListView& listView, RunTimeErrorReport& errors, QWidget* parent)
-    : QTreeView(parent), listView_(listView), errors_(errors), model_(new ListViewItemModel(listView, this)) {
+    : QTreeView(parent),
+      listView_(listView),
+      errors_(errors),
+      model_(new ListViewItemModel(listView, this)) {
   setUpView();
   setModel(model_);
   connectSignals();
@@ -79,7 +87,8 @@ void ListViewWidget::connectSignals() {
   });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { currentRowChanged(current); });
-  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { rememberSelection(); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { rememberSelection(); });
   // A reset gives the header new sections of the default size: the widths the user gave the
   // columns are kept over a new listing, and the model's widths are taken when the columns change.
   connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -107,16 +116,30 @@ void ListViewWidget::connectSignals() {
 void ListViewWidget::propertyChanged(ListViewProperty property) {
   switch (property) {
     case ListViewProperty::BackColor:
-    case ListViewProperty::ForeColor: applyColours(); break;
-    case ListViewProperty::BorderStyle: applyBorderStyle(); break;
-    case ListViewProperty::Enabled: setEnabled(listView_.Enabled()); break;
-    case ListViewProperty::MultiSelect: applySelectionMode(); break;
-    case ListViewProperty::Font: applyFont(); break;
+    case ListViewProperty::ForeColor:
+      applyColours();
+      break;
+    case ListViewProperty::BorderStyle:
+      applyBorderStyle();
+      break;
+    case ListViewProperty::Enabled:
+      setEnabled(listView_.Enabled());
+      break;
+    case ListViewProperty::MultiSelect:
+      applySelectionMode();
+      break;
+    case ListViewProperty::Font:
+      applyFont();
+      break;
     case ListViewProperty::SelectedItem:
       applySelectedItem(QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
       break;
-    case ListViewProperty::Size: applySize(); break;
-    case ListViewProperty::Sort: applySortIndicator(); break;
+    case ListViewProperty::Size:
+      applySize();
+      break;
+    case ListViewProperty::Sort:
+      applySortIndicator();
+      break;
   }
 }
 
@@ -175,8 +198,8 @@ void ListViewWidget::applySortIndicator() {
   applyingSortIndicator_ = true;
   if (listView_.Sorted()) {
     header()->setSortIndicatorShown(true);
-    header()->setSortIndicator(listView_.SortKey(),
-                               listView_.SortOrder() == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    header()->setSortIndicator(
+        listView_.SortKey(), listView_.SortOrder() == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
   } else {
     header()->setSortIndicatorShown(false);
     header()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -189,7 +212,8 @@ void ListViewWidget::applyColumnWidths() {
   const double scale = logicalDpiX() / kReferenceDpi;
   const auto headers = listView_.ColumnHeaders();
   for (int32_t column = 1; column <= headers->Count(); ++column) {
-    const int pixels = static_cast<int>(std::lround(headers->Item(column)->widthPixelsAt96Dpi() * scale));
+    const int pixels =
+        static_cast<int>(std::lround(headers->Item(column)->widthPixelsAt96Dpi() * scale));
     header()->resizeSection(column - 1, pixels);
   }
 }
@@ -218,7 +242,8 @@ void ListViewWidget::currentRowChanged(const QModelIndex& current) {
 
 void ListViewWidget::rememberSelection() {
   selectedRows_.clear();
-  for (const QModelIndex& row : selectionModel()->selectedRows()) selectedRows_.push_back(model_->itemAt(row.row()));
+  for (const QModelIndex& row : selectionModel()->selectedRows())
+    selectedRows_.push_back(model_->itemAt(row.row()));
 }
 
 void ListViewWidget::restoreSelection() {
@@ -243,8 +268,9 @@ void ListViewWidget::restoreSelection() {
   applyingSelection_ = true;
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
   applyingSelection_ = false;
-  applySelectedItem(selection.isEmpty() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                        : QItemSelectionModel::NoUpdate);
+  applySelectedItem(selection.isEmpty()
+                        ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                        : QItemSelectionModel::NoUpdate);
 }
 
 void ListViewWidget::headerClicked(int section) {
@@ -264,9 +290,15 @@ void ListViewWidget::raiseMouseEvent(MouseAction action, int16_t button, const Q
   float y = static_cast<float>(position.y());
   errors_.guard([&] {
     switch (action) {
-      case MouseAction::Down: listView_.raiseMouseDown(Button, Shift, x, y); break;
-      case MouseAction::Move: listView_.raiseMouseMove(Button, Shift, x, y); break;
-      case MouseAction::Up: listView_.raiseMouseUp(Button, Shift, x, y); break;
+      case MouseAction::Down:
+        listView_.raiseMouseDown(Button, Shift, x, y);
+        break;
+      case MouseAction::Move:
+        listView_.raiseMouseMove(Button, Shift, x, y);
+        break;
+      case MouseAction::Up:
+        listView_.raiseMouseUp(Button, Shift, x, y);
+        break;
     }
   });
 }
@@ -358,7 +390,8 @@ void ListViewWidget::keyReleaseEvent(QKeyEvent* event) {
   const int16_t originalKeyCode = virtualKeyCode(event->key(), event->modifiers());
   int16_t KeyCode = originalKeyCode;
   int16_t Shift = shiftMask(event->modifiers());
-  if (!errors_.guard([&] { listView_.raiseKeyUp(KeyCode, Shift); }) || (originalKeyCode != 0 && KeyCode == 0)) {
+  if (!errors_.guard([&] { listView_.raiseKeyUp(KeyCode, Shift); }) ||
+      (originalKeyCode != 0 && KeyCode == 0)) {
     event->accept();
     return;
   }

@@ -73,8 +73,8 @@ class ListViewWidget : public QTreeView, private ListViewObserver {
   enum class MouseAction { Down, Move, Up };
   void raiseMouseEvent(MouseAction action, int16_t button, const QMouseEvent& event);
   // Acts on a key as the handlers left it: key and text of the event, or those they changed to.
-  void actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t keyCode, int16_t originalKeyAscii,
-                int16_t keyAscii);
+  void actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t keyCode,
+                int16_t originalKeyAscii, int16_t keyAscii);
 
   ListView& listView_;
   RunTimeErrorReport& errors_;

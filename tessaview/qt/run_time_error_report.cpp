@@ -11,7 +11,9 @@ RunTimeErrorReport::RunTimeErrorReport(QWidget* dialogParent, QObject* parent)
     : QObject(parent), dialogParent_(dialogParent) {}
 
 QString RunTimeErrorReport::messageText(const RuntimeError& error) {
-  return QStringLiteral("Run-time error %1\n\n%2").arg(error.number()).arg(QString::fromUtf8(error.what()));
+  return QStringLiteral("Run-time error %1\n\n%2")
+      .arg(error.number())
+      .arg(QString::fromUtf8(error.what()));
 }
 
 QMessageBox* RunTimeErrorReport::openMessageBox() const { return messageBox_.data(); }

@@ -60,7 +60,8 @@ void TempFolder::addLink(const std::string& name, const std::string& target) con
 
 void TempFolder::setTime(const std::string& name, std::time_t mtime, long nanoseconds) const {
   const timespec times[2] = {{mtime, nanoseconds}, {mtime, nanoseconds}};
-  if (::utimensat(AT_FDCWD, pathOf(name).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("utimensat " + name);
+  if (::utimensat(AT_FDCWD, pathOf(name).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    fail("utimensat " + name);
 }
 
 void TempFolder::remove(const std::string& name) const {

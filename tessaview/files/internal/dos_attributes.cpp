@@ -20,12 +20,13 @@ namespace tessaview {
 namespace {
 
 // statfs f_type values of the file systems that keep the bits themselves.
-constexpr long kFatMagic = 0x4d44;     // msdos and vfat
+constexpr long kFatMagic = 0x4d44;       // msdos and vfat
 constexpr long kFuseMagic = 0x65735546;  // FUSE, where NTFS volumes are usually mounted
 constexpr long kNtfsMagic = 0x5346544e;
 constexpr long kNtfs3Magic = 0x7366746e;
 
-constexpr uint32_t kKeptBits = attribute::ReadOnly | attribute::Hidden | attribute::System | attribute::Archive;
+constexpr uint32_t kKeptBits =
+    attribute::ReadOnly | attribute::Hidden | attribute::System | attribute::Archive;
 
 // getxattrat(2) reads an attribute relative to a folder descriptor (Linux 6.13). Older headers
 // do not name it; the number is the same on every architecture.
@@ -43,8 +44,9 @@ struct XattrArgs {
 
 std::atomic<bool> getxattratMissing{false};
 
-ssize_t readExtendedAttributeByPath(int folderFd, std::string_view folderPrefix, const std::string& name,
-                                    const char* attribute, void* buffer, std::size_t size) {
+ssize_t readExtendedAttributeByPath(int folderFd, std::string_view folderPrefix,
+                                    const std::string& name, const char* attribute, void* buffer,
+                                    std::size_t size) {
   if (folderFd == AT_FDCWD) return ::getxattr(name.c_str(), attribute, buffer, size);
   std::string path(folderPrefix);
   if (!path.empty() && path.back() != '/') path.push_back('/');
@@ -60,13 +62,16 @@ ssize_t readExtendedAttribute(int folderFd, std::string_view folderPrefix, const
     return readExtendedAttributeByPath(folderFd, folderPrefix, name, attribute, buffer, size);
   }
   XattrArgs args{reinterpret_cast<uintptr_t>(buffer), static_cast<uint32_t>(size), 0};
-  const long got = ::syscall(kGetxattratNumber, folderFd, name.c_str(), 0, attribute, &args, sizeof args);
+  const long got =
+      ::syscall(kGetxattratNumber, folderFd, name.c_str(), 0, attribute, &args, sizeof args);
   if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<ssize_t>(got);
   // Older kernels answer ENOSYS; some system-call filters answer EPERM for a call they do not
   // know, which a read of these attributes never does otherwise.
   const bool unknownCall = errno == ENOSYS;
-  const ssize_t byPath = readExtendedAttributeByPath(folderFd, folderPrefix, name, attribute, buffer, size);
-  if (unknownCall || byPath >= 0 || errno != EPERM) getxattratMissing.store(true, std::memory_order_relaxed);
+  const ssize_t byPath =
+      readExtendedAttributeByPath(folderFd, folderPrefix, name, attribute, buffer, size);
+  if (unknownCall || byPath >= 0 || errno != EPERM)
+    getxattratMissing.store(true, std::memory_order_relaxed);
   return byPath;
 }
 
@@ -116,12 +121,18 @@ struct RecordLayout {
 
 std::optional<RecordLayout> layoutOfVersion(uint16_t version) {
   switch (version) {
-    case 1: return RecordLayout{40, 0, false};  // attrib, ea size, size, allocation, two times
-    case 2: return RecordLayout{52, 4, false};  // flags, attrib, ea size, size, allocation, three times
-    case 3: return RecordLayout{36, 4, true};   // valid, attrib, ea size, size, allocation, creation
-    case 4: return RecordLayout{24, 4, true};   // valid, attrib, two times
-    case 5: return RecordLayout{16, 4, true};   // valid, attrib, creation time
-    default: return std::nullopt;
+    case 1:
+      return RecordLayout{40, 0, false};  // attrib, ea size, size, allocation, two times
+    case 2:
+      return RecordLayout{52, 4, false};  // flags, attrib, ea size, size, allocation, three times
+    case 3:
+      return RecordLayout{36, 4, true};  // valid, attrib, ea size, size, allocation, creation
+    case 4:
+      return RecordLayout{24, 4, true};  // valid, attrib, two times
+    case 5:
+      return RecordLayout{16, 4, true};  // valid, attrib, creation time
+    default:
+      return std::nullopt;
   }
 }
 
@@ -131,11 +142,14 @@ constexpr uint32_t kAttributeFieldValid = 1;
 
 DosAttributes::Store DosAttributes::storeOfFileSystem(long fileSystemType) {
   switch (fileSystemType) {
-    case kFatMagic: return Store::FatBits;
+    case kFatMagic:
+      return Store::FatBits;
     case kFuseMagic:
     case kNtfsMagic:
-    case kNtfs3Magic: return Store::NtfsBits;
-    default: return Store::FileServerRecord;
+    case kNtfs3Magic:
+      return Store::NtfsBits;
+    default:
+      return Store::FileServerRecord;
   }
 }
 
@@ -146,8 +160,8 @@ DosAttributes::Store DosAttributes::storeOfFolder(int folderFd) {
   return storeOfFileSystem(static_cast<long>(info.f_type));
 }
 
-std::optional<uint32_t> DosAttributes::read(int folderFd, std::string_view folderPrefix, const std::string& name,
-                                            mode_t type) const {
+std::optional<uint32_t> DosAttributes::read(int folderFd, std::string_view folderPrefix,
+                                            const std::string& name, mode_t type) const {
   switch (store_) {
     case Store::FatBits:
       // FAT has no extended attributes, so the ioctl is the only source.
@@ -161,11 +175,13 @@ std::optional<uint32_t> DosAttributes::read(int folderFd, std::string_view folde
   return std::nullopt;
 }
 
-std::optional<uint32_t> DosAttributes::readFatBits(int folderFd, const std::string& name, mode_t type) const {
+std::optional<uint32_t> DosAttributes::readFatBits(int folderFd, const std::string& name,
+                                                   mode_t type) const {
   // The ioctl needs a descriptor; only regular files and folders are ever opened, read-only and
   // without blocking, so no device or FIFO sees an open.
   if (!S_ISREG(type) && !S_ISDIR(type)) return std::nullopt;
-  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(type) ? O_DIRECTORY : 0);
+  const int flags =
+      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(type) ? O_DIRECTORY : 0);
   const int fd = ::openat(folderFd, name.c_str(), flags);
   if (fd < 0) return std::nullopt;
   uint32_t bits = 0;
@@ -178,20 +194,23 @@ std::optional<uint32_t> DosAttributes::readFatBits(int folderFd, const std::stri
 std::optional<uint32_t> DosAttributes::readNtfsBits(int folderFd, std::string_view folderPrefix,
                                                     const std::string& name) const {
   uint32_t bits = 0;
-  const ssize_t got = readExtendedAttribute(folderFd, folderPrefix, name, "system.ntfs_attrib", &bits, sizeof bits);
+  const ssize_t got =
+      readExtendedAttribute(folderFd, folderPrefix, name, "system.ntfs_attrib", &bits, sizeof bits);
   if (got != static_cast<ssize_t>(sizeof bits)) return std::nullopt;
   return bits & kKeptBits;
 }
 
-std::optional<uint32_t> DosAttributes::readFileServerRecord(int folderFd, std::string_view folderPrefix,
-                                                            const std::string& name, mode_t type) const {
+std::optional<uint32_t> DosAttributes::readFileServerRecord(int folderFd,
+                                                            std::string_view folderPrefix,
+                                                            const std::string& name,
+                                                            mode_t type) const {
   // User attributes exist only on regular files and folders; asking for others costs a call
   // that always answers "no data".
   if (!S_ISREG(type) && !S_ISDIR(type)) return std::nullopt;
   // Every known form is well below this; a larger record (ERANGE) is none of them.
   std::array<char, 256> buffer{};
-  const ssize_t got =
-      readExtendedAttribute(folderFd, folderPrefix, name, "user.DOSATTRIB", buffer.data(), buffer.size());
+  const ssize_t got = readExtendedAttribute(folderFd, folderPrefix, name, "user.DOSATTRIB",
+                                            buffer.data(), buffer.size());
   // ENODATA is the usual answer; any failure here means that no record can be read, and the
   // caller falls back to the bits it derives itself.
   if (got <= 0) return std::nullopt;

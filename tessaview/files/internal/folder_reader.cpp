@@ -38,10 +38,12 @@ std::string_view lastComponent(std::string_view path) {
 }
 
 bool isImmutable(const struct statx& info) {
-  return (info.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 && (info.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+  return (info.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
+         (info.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
 }
 
-FileDetails detailsOf(const struct statx& info, std::string_view name, const std::optional<uint32_t>& stored) {
+FileDetails detailsOf(const struct statx& info, std::string_view name,
+                      const std::optional<uint32_t>& stored) {
   FileDetails details;
   details.length = static_cast<int64_t>(info.stx_size);
   details.modified.tv_sec = static_cast<std::time_t>(info.stx_mtime.tv_sec);
@@ -52,7 +54,8 @@ FileDetails detailsOf(const struct statx& info, std::string_view name, const std
     return details;
   }
   // Derived bits. The owner's write bit, not access(), which says "writable" to root for everything.
-  if ((info.stx_mode & S_IWUSR) == 0 || isImmutable(info)) details.attributes |= attribute::ReadOnly;
+  if ((info.stx_mode & S_IWUSR) == 0 || isImmutable(info))
+    details.attributes |= attribute::ReadOnly;
   if (!name.empty() && name.front() == '.') details.attributes |= attribute::Hidden;
   return details;
 }
@@ -66,7 +69,8 @@ DosAttributes::Store storeOfMount(const struct statx& info, const std::string& p
   if (unique && lastMount != 0 && info.stx_mnt_id == lastMount) return lastStore;
   struct statfs fileSystem {};
   if (::statfs(pathBytes.c_str(), &fileSystem) != 0) return DosAttributes::Store::FileServerRecord;
-  const DosAttributes::Store store = DosAttributes::storeOfFileSystem(static_cast<long>(fileSystem.f_type));
+  const DosAttributes::Store store =
+      DosAttributes::storeOfFileSystem(static_cast<long>(fileSystem.f_type));
   if (unique) {
     lastMount = info.stx_mnt_id;
     lastStore = store;
@@ -78,14 +82,16 @@ DosAttributes::Store storeOfMount(const struct statx& info, const std::string& p
 
 std::string FolderReader::pathBytesOf(std::u16string_view text) {
   std::string bytes = encodeFileName(text);
-  if (bytes.find('\0') != std::string::npos) throw RuntimeError(error::BadFileNameOrNumber, "NUL in a path");
+  if (bytes.find('\0') != std::string::npos)
+    throw RuntimeError(error::BadFileNameOrNumber, "NUL in a path");
   return bytes;
 }
 
 FolderReader::FolderReader(std::string folderBytes)
     : folderBytes_(std::move(folderBytes)), folder_(folderBytes_) {}
 
-FolderReader::FolderReader(const std::u16string& folderPrefix) : FolderReader(pathBytesOf(folderPrefix)) {}
+FolderReader::FolderReader(const std::u16string& folderPrefix)
+    : FolderReader(pathBytesOf(folderPrefix)) {}
 
 const DosAttributes& FolderReader::stored() const {
   if (!stored_) stored_.emplace(DosAttributes::storeOfFolder(folder_.fd()));
@@ -94,7 +100,8 @@ const DosAttributes& FolderReader::stored() const {
 
 FileDetails FolderReader::lookUp(std::u16string_view name) const {
   encodeFileNameInto(name, nameBytes_);
-  if (nameBytes_.find('\0') != std::string::npos) throw RuntimeError(error::BadFileNameOrNumber, "NUL in a name");
+  if (nameBytes_.find('\0') != std::string::npos)
+    throw RuntimeError(error::BadFileNameOrNumber, "NUL in a name");
   return lookUpBytes(nameBytes_);
 }
 
@@ -111,11 +118,13 @@ FileDetails FolderReader::lookUpBytes(const std::string& nameBytes) const {
 
 std::optional<mode_t> FolderReader::targetType(const std::string& nameBytes) const {
   struct statx info {};
-  if (::statx(folder_.fd(), nameBytes.c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &info) != 0) return std::nullopt;
+  if (::statx(folder_.fd(), nameBytes.c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &info) != 0)
+    return std::nullopt;
   return static_cast<mode_t>(info.stx_mode & S_IFMT);
 }
 
-std::optional<uint32_t> FolderReader::storedAttributes(const std::string& nameBytes, mode_t type) const {
+std::optional<uint32_t> FolderReader::storedAttributes(const std::string& nameBytes,
+                                                       mode_t type) const {
   if (stored().store() == DosAttributes::Store::FileServerRecord) {
     if (!S_ISREG(type)) return std::nullopt;
     if (!recordsSeen_ && recordsAsked_ >= kRecordProbeLength) return std::nullopt;
@@ -128,7 +137,8 @@ std::optional<uint32_t> FolderReader::storedAttributes(const std::string& nameBy
 
 FileDetails FolderReader::lookUpPath(const std::string& pathBytes) {
   struct statx info {};
-  if (::statx(AT_FDCWD, pathBytes.c_str(), AT_STATX_SYNC_AS_STAT, kDetailsMask | STATX_MNT_ID_UNIQUE, &info) != 0) {
+  if (::statx(AT_FDCWD, pathBytes.c_str(), AT_STATX_SYNC_AS_STAT,
+              kDetailsMask | STATX_MNT_ID_UNIQUE, &info) != 0) {
     throwLookUpFailure(errno, pathBytes);
   }
   const DosAttributes stored(storeOfMount(info, pathBytes));

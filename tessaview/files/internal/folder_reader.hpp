@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "tessaview/files/internal/dos_attributes.hpp"
 #include "tessaview/files/file_info.hpp"
+#include "tessaview/files/internal/dos_attributes.hpp"
 #include "tessaview/files/internal/folder_handle.hpp"
 
 namespace tessaview {

@@ -20,7 +20,8 @@ class KeyScratch {
     const std::size_t room = TextOrder::maxKeyBytes(text.size());
     if (room > buffer_.size()) buffer_.resize(std::max(room, 2 * buffer_.size()));
     const unsigned char* end = TextOrder::writeKeyBytes(text, buffer_.data());
-    return {reinterpret_cast<const char*>(buffer_.data()), static_cast<std::size_t>(end - buffer_.data())};
+    return {reinterpret_cast<const char*>(buffer_.data()),
+            static_cast<std::size_t>(end - buffer_.data())};
   }
 
  private:
@@ -35,7 +36,8 @@ class SortKeys {
     ends_.reserve(count);
     KeyScratch scratch;
     for (std::size_t k = 0; k < count; ++k) {
-      if (column != nullptr) bytes_ += scratch.encode(column->text(static_cast<uint32_t>(firstRow + k)));
+      if (column != nullptr)
+        bytes_ += scratch.encode(column->text(static_cast<uint32_t>(firstRow + k)));
       ends_.push_back(bytes_.size());
     }
   }
@@ -112,7 +114,9 @@ std::size_t sharedKeyBytes(const TextOf& textOf, std::size_t count, KeyScratch& 
     const std::u16string_view text = textOf(k);
     const std::size_t limit = std::min(shared, text.size());
     shared = static_cast<std::size_t>(
-        std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(limit), text.begin()).first -
+        std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(limit),
+                      text.begin())
+            .first -
         first.begin());
   }
   while (shared > 0 && isAsciiDigit(first[shared - 1])) --shared;
@@ -150,7 +154,8 @@ void RowSorter::sort(std::vector<uint32_t>& rows, uint32_t firstRow) const {
     } else {
       tails.skip();
     }
-    entries[k] = SortEntry{bigEndianAt(key, shared), bigEndianAt(key, shared + 8), static_cast<uint32_t>(k), position};
+    entries[k] = SortEntry{bigEndianAt(key, shared), bigEndianAt(key, shared + 8),
+                           static_cast<uint32_t>(k), position};
   }
   positionOfKey = {};
 
@@ -171,7 +176,8 @@ void RowSorter::sort(std::vector<uint32_t>& rows, uint32_t firstRow) const {
   for (std::size_t i = 0; i < count; ++i) rows[i] = firstRow + entries[i].key;
 }
 
-std::vector<uint32_t> RowSorter::merge(const std::vector<uint32_t>& settled, const std::vector<uint32_t>& pending,
+std::vector<uint32_t> RowSorter::merge(const std::vector<uint32_t>& settled,
+                                       const std::vector<uint32_t>& pending,
                                        uint32_t firstPending) const {
   const SortKeys settledKeys(column_, 0, firstPending);
   const SortKeys pendingKeys(column_, firstPending, pending.size());
@@ -182,8 +188,8 @@ std::vector<uint32_t> RowSorter::merge(const std::vector<uint32_t>& settled, con
   while (s < settled.size() || p < pending.size()) {
     const bool takePending =
         p < pending.size() &&
-        (s == settled.size() ||
-         before(pendingKeys.key(pending[p] - firstPending), settledKeys.key(settled[s]), descending_));
+        (s == settled.size() || before(pendingKeys.key(pending[p] - firstPending),
+                                       settledKeys.key(settled[s]), descending_));
     merged.push_back(takePending ? pending[p++] : settled[s++]);
   }
   return merged;

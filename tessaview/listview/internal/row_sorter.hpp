@@ -23,8 +23,8 @@ class RowSorter {
   // One linear merge of pending, sorted and holding the ids firstPending on, into settled, the ids
   // 0 .. firstPending - 1 in any order. Settled rows keep their order even where their texts are
   // no longer in order; a pending row goes after settled rows with an equal text.
-  std::vector<uint32_t> merge(const std::vector<uint32_t>& settled, const std::vector<uint32_t>& pending,
-                              uint32_t firstPending) const;
+  std::vector<uint32_t> merge(const std::vector<uint32_t>& settled,
+                              const std::vector<uint32_t>& pending, uint32_t firstPending) const;
 
  private:
   const TextColumn* column_;

@@ -35,7 +35,8 @@ void RowStore::notify(Notice&& notice) {
 // Rows
 
 ListItem RowStore::add(std::u16string_view text) {
-  if (rowCount_ == static_cast<uint32_t>(INT32_MAX)) throw RuntimeError(error::OutOfMemory, "too many rows");
+  if (rowCount_ == static_cast<uint32_t>(INT32_MAX))
+    throw RuntimeError(error::OutOfMemory, "too many rows");
   assert(sorted_ || !hasPending());
   const uint32_t row = rowCount_;
   columns_[0].setText(row, text);
@@ -179,7 +180,9 @@ void RowStore::orderReplaced() { positionsValid_ = false; }
 // ---------------------------------------------------------------------------------------------
 // Selection
 
-ListItem RowStore::selectedItem() { return selectedRow_ == kNoRow ? ListItem{} : makeItem(selectedRow_); }
+ListItem RowStore::selectedItem() {
+  return selectedRow_ == kNoRow ? ListItem{} : makeItem(selectedRow_);
+}
 
 void RowStore::setSelectedItem(const ListItem& item) {
   selectedRow_ = item.isNone() ? kNoRow : rowOf(item);

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tessaview/listview/list_item.hpp"
-#include "tessaview/listview/list_view_observer.hpp"
 #include "tessaview/listview/internal/row_sorter.hpp"
 #include "tessaview/listview/internal/text_column.hpp"
+#include "tessaview/listview/list_item.hpp"
+#include "tessaview/listview/list_view_observer.hpp"
 
 namespace tessaview {
 
@@ -79,14 +79,16 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   std::size_t memoryBytes() const;
 
   // True when the handle refers to a row of this store that is still listed.
-  bool holds(const ListItem& item) const { return item.store_.get() == this && item.generation_ == generation_; }
+  bool holds(const ListItem& item) const {
+    return item.store_.get() == this && item.generation_ == generation_;
+  }
 
  private:
   static constexpr uint32_t kNoRow = UINT32_MAX;
 
   ListItem makeItem(uint32_t row) { return ListItem(shared_from_this(), row, generation_); }
   // The row id of a live handle; error 5 for a stale or foreign one.
-uint32_t rowOf(const ListItem& item) const;
+  uint32_t rowOf(const ListItem& item) const;
   // The column sorted by, none when SortKey names no column.
   const TextColumn* sortColumn() const;
   bool descending() const { return sortOrder_ != 0; }
@@ -107,8 +109,8 @@ uint32_t rowOf(const ListItem& item) const;
   std::array<TextColumn, kTagColumn + 1> columns_;
   uint32_t rowCount_ = 0;
   uint32_t generation_ = 0;
-  std::vector<uint32_t> order_;        // position - 1 -> row id, settled rows only
-  std::vector<uint32_t> positionOf_;   // row id -> position - 1, built when asked for
+  std::vector<uint32_t> order_;       // position - 1 -> row id, settled rows only
+  std::vector<uint32_t> positionOf_;  // row id -> position - 1, built when asked for
   bool positionsValid_ = true;
   uint32_t pendingFrom_ = 0;
 

@@ -80,7 +80,8 @@ uint32_t TextColumn::appendLong(std::u16string_view text) {
   const auto offset = static_cast<uint32_t>(slotBase_.size() << kSlotShift);
   auto block = std::make_unique<char16_t[]>(text.size());
   copyUnits(block.get(), text);
-  for (std::size_t slot = 0; slot < slots; ++slot) slotBase_.push_back(block.get() + slot * kSlotUnits);
+  for (std::size_t slot = 0; slot < slots; ++slot)
+    slotBase_.push_back(block.get() + slot * kSlotUnits);
   blockUnits_ += text.size();
   blocks_.push_back(std::move(block));
   // The long text fills its slots: the next text starts a slot of its own.
@@ -128,7 +129,8 @@ void TextColumn::compact() {
   fresh.spans_.resize(spans_.size());
   for (std::size_t row = 0; row < spans_.size(); ++row) {
     const std::u16string_view live = text(static_cast<uint32_t>(row));
-    if (!live.empty()) fresh.spans_[row] = Span{fresh.append(live), static_cast<uint32_t>(live.size())};
+    if (!live.empty())
+      fresh.spans_[row] = Span{fresh.append(live), static_cast<uint32_t>(live.size())};
   }
   fresh.liveUnits_ = liveUnits_;
   *this = std::move(fresh);

@@ -63,7 +63,9 @@ class TextColumn {
   void growTail(uint32_t neededUnits);
   void startSlot(uint32_t capacity);
   void ensureSlotsLeft(std::size_t slots);
-  char16_t* at(uint32_t offset) const { return slotBase_[offset >> kSlotShift] + (offset & kSlotMask); }
+  char16_t* at(uint32_t offset) const {
+    return slotBase_[offset >> kSlotShift] + (offset & kSlotMask);
+  }
   void compactIfWorthIt();
   void compact();
 

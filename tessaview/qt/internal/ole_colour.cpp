@@ -42,9 +42,9 @@ constexpr std::array<std::optional<SystemColourRole>, 31> kSystemColours{{
     std::nullopt,                                                     // 25 not defined
     SystemColourRole{QPalette::Active, QPalette::Link},               // 26 hot-tracked item
     SystemColourRole{QPalette::Active, QPalette::Highlight},          // 27 active caption gradient
-    SystemColourRole{QPalette::Inactive, QPalette::Highlight},        // 28 inactive caption gradient
-    SystemColourRole{QPalette::Active, QPalette::Highlight},          // 29 menu highlight
-    SystemColourRole{QPalette::Active, QPalette::Window},             // 30 menu bar
+    SystemColourRole{QPalette::Inactive, QPalette::Highlight},  // 28 inactive caption gradient
+    SystemColourRole{QPalette::Active, QPalette::Highlight},    // 29 menu highlight
+    SystemColourRole{QPalette::Active, QPalette::Window},       // 30 menu bar
 }};
 
 }  // namespace

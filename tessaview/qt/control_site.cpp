@@ -58,7 +58,10 @@ void ControlSite::connectEvent(std::u16string_view eventName, EventHandler handl
   connectEvent(control().typeInfo().eventId(eventName), std::move(handler));
 }
 
-void ControlSite::PropertyChanged(std::u16string_view name) { propertyChanges_.emplace_back(name); }
+void ControlSite::PropertyChanged(std::u16string_view name) {
+  propertyChanges_.emplace_back(name);
+  emit changeNotified(QString::fromStdU16String(propertyChanges_.back()));
+}
 
 void ControlSite::RaiseEvent(int32_t eventId, std::span<const ArgumentRef> arguments) {
   // Handlers connected while one runs take part from the next event on.

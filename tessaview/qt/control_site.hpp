@@ -19,9 +19,10 @@ class PropertyBag;
 class RunTimeErrorReport;
 class Tessaview;
 
-// The site of one control on a form at run time: the control's surface, a widget measuring in
-// pixels, and the container services the control asks for. The surface's size is ScaleWidth x
-// ScaleHeight, and every sizing of it, the first included, calls UserControl_Resize.
+// The site of one control on a form: the control's surface, a widget measuring in pixels, and the
+// container services the control asks for. The surface's size is ScaleWidth x ScaleHeight, and
+// every sizing of it, the first included, calls UserControl_Resize. The site is the run time's
+// (UserMode true) unless it is told it sits in a form designer.
 class ControlSite : public QWidget, public Container {
   Q_OBJECT
 
@@ -48,14 +49,22 @@ class ControlSite : public QWidget, public Container {
   // Every change notice received, in order.
   const std::vector<std::u16string>& propertyChanges() const { return propertyChanges_; }
 
+  // False puts the site in a form designer; set before the control is created, since the control
+  // may ask while it reads its saved set.
+  void setUserMode(bool userMode) { userMode_ = userMode; }
+
   // --- Container
-  bool AmbientUserMode() const override { return true; }
+  bool AmbientUserMode() const override { return userMode_; }
   std::shared_ptr<Font> AmbientFont() const override { return ambientFont_; }
   void PropertyChanged(std::u16string_view name) override;
   void RaiseEvent(int32_t eventId, std::span<const ArgumentRef> arguments) override;
   float ScaleWidth() const override { return static_cast<float>(width()); }
   float ScaleHeight() const override { return static_cast<float>(height()); }
   std::u16string AppPath() const override { return appPath_; }
+
+ signals:
+  // After a change notice has been recorded: the saved state of the control is out of date.
+  void changeNotified(const QString& name);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +77,7 @@ class ControlSite : public QWidget, public Container {
   ListViewWidget* listViewWidget_ = nullptr;
   std::vector<std::pair<int32_t, EventHandler>> handlers_;
   std::vector<std::u16string> propertyChanges_;
+  bool userMode_ = true;
 };
 
 }  // namespace tessaview

@@ -22,8 +22,8 @@ std::string controlText(std::u16string_view name) {
 
 }  // namespace
 
-FormHost::FormHost(const FormFile& form, RunTimeErrorReport& errors, QWidget* parent)
-    : QWidget(parent), errors_(errors), font_(fontFromQFont(QApplication::font())) {
+FormHost::FormHost(const FormFile& form, RunTimeErrorReport& errors, QWidget* parent, Mode mode)
+    : QWidget(parent), errors_(errors), mode_(mode), font_(fontFromQFont(QApplication::font())) {
   errors_.setDialogParent(this);
   setWindowTitle(QString::fromStdU16String(form.caption()));
   const int dpi = logicalDpiX();
@@ -49,6 +49,7 @@ void FormHost::createControl(const FormControl& control, int dotsPerInch) {
   QWidget* widget = nullptr;
   if (equalsIgnoringCase(control.className, kTessaviewClass)) {
     site = new ControlSite(errors_, font_, this);
+    site->setUserMode(mode_ == Mode::Run);
     widget = site;
   } else if (equalsIgnoringCase(control.className, kDirectoryListBoxClass)) {
     widget = new DirectoryListBox(this);
@@ -74,6 +75,13 @@ QWidget* FormHost::findControl(std::u16string_view name) const {
     if (equalsIgnoringCase(control.name, name)) return control.widget;
   }
   return nullptr;
+}
+
+std::vector<std::u16string> FormHost::controlNames() const {
+  std::vector<std::u16string> names;
+  names.reserve(controls_.size());
+  for (const PlacedControl& control : controls_) names.push_back(control.name);
+  return names;
 }
 
 ControlSite& FormHost::controlSite(std::u16string_view name) const {

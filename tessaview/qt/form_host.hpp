@@ -24,7 +24,8 @@ class RunTimeErrorReport;
 //   "DirectoryListBox"   a DirectoryListBox
 // With the run time's error report it is the run time of the form: start() runs the load
 // handler and shows the window, and every handler given to it runs guarded, so an error that
-// reaches it is reported and the program goes on.
+// reaches it is reported and the program goes on. In a form designer (Mode::Design) the same
+// form is drawn with its controls' sites answering UserMode false.
 class FormHost : public QWidget {
   Q_OBJECT
 
@@ -32,10 +33,13 @@ class FormHost : public QWidget {
   static constexpr const char16_t* kTessaviewClass = u"Velmont.Tessaview";
   static constexpr const char16_t* kDirectoryListBoxClass = u"DirectoryListBox";
 
+  enum class Mode { Run, Design };
+
   // Creates the form's window and controls; a control's saved set is read as it is created. An
   // error there is reported and the form carries on with the controls it has; a class the form
   // cannot create is such an error (380).
-  FormHost(const FormFile& form, RunTimeErrorReport& errors, QWidget* parent = nullptr);
+  FormHost(const FormFile& form, RunTimeErrorReport& errors, QWidget* parent = nullptr,
+           Mode mode = Mode::Run);
   ~FormHost() override;
 
   static int pixelsFromTwips(int32_t twips, int dotsPerInch);
@@ -45,6 +49,9 @@ class FormHost : public QWidget {
   ControlSite& controlSite(std::u16string_view name) const;
   Dispatch& control(std::u16string_view name) const;
   DirectoryListBox& directoryListBox(std::u16string_view name) const;
+  // The widget of a control by name, ignoring case, or null; the names in the form's order.
+  QWidget* controlWidget(std::u16string_view name) const { return findControl(name); }
+  std::vector<std::u16string> controlNames() const;
 
   // handler run through the error report: what reaches the run time from it is reported.
   std::function<void()> guarded(std::function<void()> handler) const;
@@ -61,6 +68,7 @@ class FormHost : public QWidget {
   QWidget* findControl(std::u16string_view name) const;
 
   RunTimeErrorReport& errors_;
+  Mode mode_;
   std::shared_ptr<Font> font_;
   std::vector<PlacedControl> controls_;
 };

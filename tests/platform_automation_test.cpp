@@ -164,6 +164,24 @@ TEST(AutomationTest, TheControlsMembersInInterfaceOrder) {
   EXPECT_TRUE(info.member(6).parameters.empty());
 }
 
+// A design environment shows the value parameter of every let and set, and a method's arguments.
+TEST(AutomationTest, EveryAssignmentAndMethodNamesItsParameters) {
+  std::string named;
+  for (const MemberInfo& member : Tessaview::classTypeInfo().members()) {
+    std::string parameters;
+    for (const auto& parameter : member.parameters) {
+      parameters += (parameters.empty() ? "" : " ") + toDisplayUtf8(parameter);
+    }
+    named += (named.empty() ? "" : ",") + toDisplayUtf8(member.name) + "(" + parameters + ")";
+  }
+  EXPECT_EQ(named,
+            "BackColor(New_BackColor),ForeColor(New_ForeColor),Enabled(New_Enabled),"
+            "Font(New_Font),BorderStyle(New_BorderStyle),Refresh(),ColumnHeaders(),ListItems(),"
+            "MultiSelect(New_MultiSelect),FileName(New_FileName),Pattern(New_Pattern),"
+            "Path(New_Path),Selected(New_Selected),Item(New_Item),"
+            "SelectedItem(New_SelectedItem),GetExtension(FileName)");
+}
+
 TEST(AutomationTest, TheControlsEventsInDeclarationOrder) {
   const TypeInfo& info = Tessaview::classTypeInfo();
   ASSERT_EQ(info.events().size(), std::size(kEvents));

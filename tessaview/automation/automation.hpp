@@ -19,8 +19,10 @@ struct MemberInfo {
   std::u16string name;
   unsigned kinds;  // InvokeKind bits
   std::u16string type;
-  std::u16string description;              // empty when the member has none
-  std::vector<std::u16string> parameters;  // a method's parameter names
+  std::u16string description;  // empty when the member has none
+  // A method's parameter names; for a property that can be assigned (let or set), the name of
+  // the assigned value ("New_Path"), so that a design environment can show it.
+  std::vector<std::u16string> parameters;
 };
 
 struct ParameterInfo {

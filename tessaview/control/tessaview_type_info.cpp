@@ -18,22 +18,22 @@ std::vector<MemberInfo> memberTable() {
   const std::u16string colourText =
       u"ｵﾌﾞｼﾞｪｸﾄ内の文字やｸﾞﾗﾌｨｯｸｽの表示で使用する背景色を設定します。値の取得も可能です。";
   return {
-      {1, u"BackColor", kGet | kLet, u"Long", colourText, {}},
-      {2, u"ForeColor", kGet | kLet, u"Long", colourText, {}},
+      {1, u"BackColor", kGet | kLet, u"Long", colourText, {u"New_BackColor"}},
+      {2, u"ForeColor", kGet | kLet, u"Long", colourText, {u"New_ForeColor"}},
       {3,
        u"Enabled",
        kGet | kLet,
        u"Boolean",
        u"ﾕｰｻﾞｰの操作で発生したｲﾍﾞﾝﾄを、ｵﾌﾞｼﾞｪｸﾄに認識させるかどうかを設定します。値の取得も可能です"
        u"。",
-       {}},
-      {kFontPropertyId, u"Font", kGet | kSet, u"Font", u"Font ｵﾌﾞｼﾞｪｸﾄを返します。", {}},
+       {u"New_Enabled"}},
+      {kFontPropertyId, u"Font", kGet | kSet, u"Font", u"Font ｵﾌﾞｼﾞｪｸﾄを返します。", {u"New_Font"}},
       {5,
        u"BorderStyle",
        kGet | kLet,
        u"Long",
        u"ｵﾌﾞｼﾞｪｸﾄの境界線のｽﾀｲﾙを設定します。値の取得も可能です。",
-       {}},
+       {u"New_BorderStyle"}},
       {6, u"Refresh", kMethod, u"", u"ﾌｫｰﾑまたはｺﾝﾄﾛｰﾙを強制的に更新します。", {}},
       {7,
        u"ColumnHeaders",
@@ -54,18 +54,18 @@ std::vector<MemberInfo> memberTable() {
        u"ﾘｽﾄ ﾋﾞｭｰ "
        u"ｺﾝﾄﾛｰﾙの中で項目を複数選択できるかどうか、および複数選択の方法を設定します。値の取得も可能"
        u"です。",
-       {}},
-      {10, u"FileName", kGet | kLet, u"String", u"", {}},
-      {11, u"Pattern", kGet | kLet, u"String", u"", {}},
-      {12, u"Path", kGet | kLet, u"String", u"", {}},
-      {13, u"Selected", kGet | kLet, u"Boolean", u"", {}},
-      {14, u"Item", kGet | kSet, u"ListItems", u"", {}},
+       {u"New_MultiSelect"}},
+      {10, u"FileName", kGet | kLet, u"String", u"", {u"New_FileName"}},
+      {11, u"Pattern", kGet | kLet, u"String", u"", {u"New_Pattern"}},
+      {12, u"Path", kGet | kLet, u"String", u"", {u"New_Path"}},
+      {13, u"Selected", kGet | kLet, u"Boolean", u"", {u"New_Selected"}},
+      {14, u"Item", kGet | kSet, u"ListItems", u"", {u"New_Item"}},
       {15,
        u"SelectedItem",
        kGet | kSet,
        u"ListItem",
        u"現在選択されている ListItem ｵﾌﾞｼﾞｪｸﾄまたは Node ｵﾌﾞｼﾞｪｸﾄへの参照を返します。",
-       {}},
+       {u"New_SelectedItem"}},
       {16, u"GetExtension", kMethod, u"String", u"", {u"FileName"}},
   };
 }

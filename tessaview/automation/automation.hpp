@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaview/automation/variant.hpp"
+#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
@@ -38,7 +39,7 @@ struct EventInfo {
 };
 
 // The member and event tables of a class, in declaration order.
-class TypeInfo {
+class TESSAVIEW_PLATFORM_EXPORT TypeInfo {
  public:
   TypeInfo(std::u16string className, std::vector<MemberInfo> members,
            std::vector<EventInfo> events);
@@ -60,7 +61,7 @@ class TypeInfo {
 };
 
 // Late-bound access to an object's members by id, as a container reaches an embedded control.
-class Dispatch {
+class TESSAVIEW_PLATFORM_EXPORT Dispatch {
  public:
   virtual ~Dispatch() = default;
   virtual const TypeInfo& typeInfo() const = 0;

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "tessaview/automation/font.hpp"
+#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
@@ -17,7 +18,7 @@ class PropertyBag;
 using ArgumentRef = std::variant<int16_t*, float*>;
 
 // The calls a container makes into the control it hosts.
-class UserControl {
+class TESSAVIEW_PLATFORM_EXPORT UserControl {
  public:
   virtual ~UserControl() = default;
   virtual void UserControl_InitProperties() = 0;
@@ -28,7 +29,7 @@ class UserControl {
 
 // The site a control lives in: what the control asks of its container and of the run time.
 // Any of these may raise a RuntimeError into the member that called it.
-class Container {
+class TESSAVIEW_PLATFORM_EXPORT Container {
  public:
   virtual ~Container() = default;
   // False while the control sits in a form designer, true while the host program runs.

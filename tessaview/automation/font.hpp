@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 // A shared, mutable font object. It is handed out and taken by reference (std::shared_ptr<Font>),
 // so a change made through one holder is seen by every other; nothing in the system copies one
 // unless it asks for clone() explicitly.
-class Font {
+class TESSAVIEW_PLATFORM_EXPORT Font {
  public:
   Font() = default;
   Font(std::u16string name, double sizeInPoints, int16_t weight, int16_t charset,

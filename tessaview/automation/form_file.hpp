@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaview/automation/property_bag.hpp"
+#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
@@ -46,7 +47,7 @@ struct FormControl {
 // document over 1 MiB; 380 for malformed JSON, nesting deeper than 32 levels, a duplicate key, a
 // duplicate control or entry name (names compare without regard to case) or a missing field; 13
 // for a value of the wrong type; 6 for a value out of range.
-class FormFile {
+class TESSAVIEW_PLATFORM_EXPORT FormFile {
  public:
   static constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
   static constexpr int kMaxNesting = 32;

@@ -12,6 +12,7 @@
 #include "tessaview/automation/container.hpp"
 #include "tessaview/automation/font.hpp"
 #include "tessaview/base/runtime_error.hpp"
+#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
@@ -21,7 +22,7 @@ class TypeInfo;
 // A site for a control in a host without a window: the command-line tool and the tests. Its
 // ambient settings are plain values the host sets; it keeps every change notice it receives, and
 // it delivers raised events to handlers connected by event id or name.
-class HeadlessContainer : public Container {
+class TESSAVIEW_PLATFORM_EXPORT HeadlessContainer : public Container {
  public:
   // Receives the raised event's argument references, in declaration order.
   using EventHandler = std::function<void(std::span<const ArgumentRef>)>;

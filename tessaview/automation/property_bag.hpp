@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "tessaview/automation/variant.hpp"
+#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
 // A control's saved property set: named values in order. Names match without regard to case;
 // entries nobody reads (such as "_extentx") are kept as they are.
-class PropertyBag {
+class TESSAVIEW_PLATFORM_EXPORT PropertyBag {
  public:
   using Entry = std::pair<std::u16string, Variant>;
 

@@ -9,6 +9,7 @@
 #include "tessaview/listview/column_headers.hpp"
 #include "tessaview/listview/list_item.hpp"
 #include "tessaview/listview/list_items.hpp"
+#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
@@ -21,7 +22,7 @@ enum class VariantType { Empty, Int16, Int32, Single, Boolean, Text, Font, Objec
 // A value of the automation layer and the property bag: empty, a 16-bit or 32-bit integer, a
 // 32-bit float, a Boolean, a text, a font object or an object reference. Values keep their exact
 // type: an int16 never silently becomes an int32.
-class Variant {
+class TESSAVIEW_PLATFORM_EXPORT Variant {
  public:
   Variant() = default;  // empty
   Variant(int16_t value);
@@ -60,5 +61,8 @@ class Variant {
                                std::shared_ptr<tessaview::Font>, ObjectRef>;
   Storage value_;
 };
+
+// The friend above, declared here too so that a shared build exports it.
+TESSAVIEW_PLATFORM_EXPORT bool operator==(const Variant& a, const Variant& b);
 
 }  // namespace tessaview

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 // The numbered run-time errors of the platform. Every failure of the system is one of these,
@@ -28,9 +30,9 @@ inline constexpr int ObjectDoesNotSupportMember = 438;
 }  // namespace error
 
 // The platform's message for an error number ("Path not found" for 76).
-std::string errorMessage(int number);
+TESSAVIEW_PLATFORM_EXPORT std::string errorMessage(int number);
 
-class RuntimeError : public std::runtime_error {
+class TESSAVIEW_PLATFORM_EXPORT RuntimeError : public std::runtime_error {
  public:
   // what() is the platform's message alone.
   explicit RuntimeError(int number);
@@ -44,8 +46,9 @@ class RuntimeError : public std::runtime_error {
 };
 
 // The one place where errno values become run-time error numbers.
-int errorNumberFromErrno(int errnoValue);
+TESSAVIEW_PLATFORM_EXPORT int errorNumberFromErrno(int errnoValue);
 // Throws the run-time error for errnoValue; detail names what was being accessed.
-[[noreturn]] void throwFromErrno(int errnoValue, std::string_view detail = {});
+[[noreturn]] TESSAVIEW_PLATFORM_EXPORT void throwFromErrno(int errnoValue,
+                                                           std::string_view detail = {});
 
 }  // namespace tessaview

@@ -3,37 +3,39 @@
 #include <string>
 #include <string_view>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 // Texts of the system are UTF-16. File names are bytes: decodeFileName reads them as strict UTF-8
 // and maps every byte of an invalid sequence to the lone surrogate U+DC00 + byte, so that
 // encodeFileName(decodeFileName(b)) == b for every byte string b.
-std::u16string decodeFileName(std::string_view bytes);
+TESSAVIEW_PLATFORM_EXPORT std::u16string decodeFileName(std::string_view bytes);
 
 // The exact bytes of a text made by decodeFileName. Throws RuntimeError 52 for a lone surrogate
 // outside U+DC80..U+DCFF, and for a text that decodeFileName would not give back (for example
 // U+DCC3 U+DCA9, whose bytes form the valid UTF-8 of U+00E9).
-std::string encodeFileName(std::u16string_view text);
+TESSAVIEW_PLATFORM_EXPORT std::string encodeFileName(std::u16string_view text);
 // The same into out, whose buffer is reused: for look-ups made once per row.
-void encodeFileNameInto(std::u16string_view text, std::string& out);
+TESSAVIEW_PLATFORM_EXPORT void encodeFileNameInto(std::u16string_view text, std::string& out);
 
 // UTF-8 for showing a text on a terminal or in a message: lone surrogates become U+FFFD.
-std::string toDisplayUtf8(std::u16string_view text);
+TESSAVIEW_PLATFORM_EXPORT std::string toDisplayUtf8(std::u16string_view text);
 
 // A UTF-16 text from UTF-8 source text (literals, JSON strings); invalid bytes as in decodeFileName.
 inline std::u16string fromUtf8(std::string_view utf8) { return decodeFileName(utf8); }
 
 // Letters in lower case (the platform's lower case, Unicode simple mapping over the BMP).
-std::u16string lowerCase(std::u16string_view text);
-char16_t lowerCaseUnit(char16_t unit);
+TESSAVIEW_PLATFORM_EXPORT std::u16string lowerCase(std::u16string_view text);
+TESSAVIEW_PLATFORM_EXPORT char16_t lowerCaseUnit(char16_t unit);
 
 // The text without leading and trailing U+0020 spaces.
-std::u16string_view trimSpaces(std::u16string_view text);
+TESSAVIEW_PLATFORM_EXPORT std::u16string_view trimSpaces(std::u16string_view text);
 
 // Compares two texts without regard to letter case (lowerCaseUnit of each code unit).
-bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b);
+TESSAVIEW_PLATFORM_EXPORT bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 // Decimal digits of a 64-bit integer as a UTF-16 text, "-" only when negative.
-std::u16string decimalText(long long value);
+TESSAVIEW_PLATFORM_EXPORT std::u16string decimalText(long long value);
 
 }  // namespace tessaview

@@ -10,6 +10,7 @@
 #include "tessaview/automation/variant.hpp"
 #include "tessaview/files/file_list_box.hpp"
 #include "tessaview/listview/list_view.hpp"
+#include "tessaview/tessaview_control_export.hpp"
 
 namespace tessaview {
 
@@ -19,7 +20,9 @@ class PropertyBag;
 // The file-list control: lists the files of Path that match Pattern in its list view, one row a
 // file (name, extension, size, date, attribute flags), sorts by a clicked column header, passes
 // the list's mouse and key events on to its host, and saves its properties with the form.
-class Tessaview : public UserControl, public Dispatch, private ListViewEvents {
+class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
+                                           public Dispatch,
+                                           private ListViewEvents {
  public:
   explicit Tessaview(Container& site);
   ~Tessaview() override;

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 // A calendar date and time of day in local time, to the second.
-struct DateTime {
+struct TESSAVIEW_PLATFORM_EXPORT DateTime {
   int year = 1899;
   int month = 12;
   int day = 30;

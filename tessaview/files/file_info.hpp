@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 // Attribute bits as the platform reports them.
@@ -26,7 +28,7 @@ struct FileDetails {
 // File information services. One statx per file (following a symbolic link to its target),
 // plus the real attribute bits where the file system carries them. Never opens a FIFO, socket
 // or device. FolderReader makes the same look-up relative to a folder opened once.
-class FileInfo {
+class TESSAVIEW_PLATFORM_EXPORT FileInfo {
  public:
   // folder: a folder prefix as the listing builds it ("" for the current folder, else ending
   // in "/"); name: the file's name. Raises 53 when the file does not exist, 70, 76, 52 or the

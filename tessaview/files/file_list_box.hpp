@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 // The file list box: lists the names of one folder's files that match a pattern.
@@ -19,7 +21,7 @@ namespace tessaview {
 // Errors come from setPath and setPattern: setPath opens the folder and the Pattern set right
 // after it reads the folder, once. Only when a Path is read back without a Pattern after it do
 // ListCount and List read the folder, and raise what reading raises.
-class FileListBox {
+class TESSAVIEW_PLATFORM_EXPORT FileListBox {
  public:
   const std::u16string& Path() const { return path_; }
   // An empty text is the current folder. Raises 76 (missing, or not a folder), 70 (not

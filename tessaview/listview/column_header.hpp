@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 class ColumnHeaders;
@@ -11,7 +13,7 @@ enum class ColumnAlignment : int32_t { Left = 0, Right = 1, Center = 2 };
 
 // One column of a ListView: its key, caption (Text), width in HIMETRIC (hundredths of a
 // millimetre) and alignment. Held by std::shared_ptr; the collection hands out its own objects.
-class ColumnHeader {
+class TESSAVIEW_PLATFORM_EXPORT ColumnHeader {
  public:
   ColumnHeader(std::u16string key, std::u16string text, float widthHimetric,
                ColumnAlignment alignment);

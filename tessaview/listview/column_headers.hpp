@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "tessaview/listview/column_header.hpp"
+#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
 // The columns of a ListView, in order, counted from 1.
-class ColumnHeaders {
+class TESSAVIEW_PLATFORM_EXPORT ColumnHeaders {
  public:
   ColumnHeaders() = default;
   // Its headers may outlive it in hosts' hands: they are told it is gone.

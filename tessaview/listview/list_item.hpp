@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 class RowStore;
@@ -12,7 +14,7 @@ class RowStore;
 // A row of a ListView. A ListItem is a handle that hosts may copy and hold: every copy refers to
 // the same row, and it keeps referring to that row when the rows are re-ordered. A default-made
 // ListItem refers to no row ("none"). A handle whose row was cleared away raises error 5 on use.
-class ListItem {
+class TESSAVIEW_PLATFORM_EXPORT ListItem {
  public:
   ListItem() = default;
 

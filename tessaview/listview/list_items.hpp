@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "tessaview/listview/list_item.hpp"
+#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
 class RowStore;
 
 // The rows of a ListView, as the collection object that hosts receive (std::shared_ptr<ListItems>).
-class ListItems {
+class TESSAVIEW_PLATFORM_EXPORT ListItems {
  public:
   explicit ListItems(std::shared_ptr<RowStore> store);
 

@@ -11,6 +11,7 @@
 #include "tessaview/listview/list_items.hpp"
 #include "tessaview/listview/list_view_events.hpp"
 #include "tessaview/listview/list_view_observer.hpp"
+#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
@@ -19,7 +20,7 @@ class RowStore;
 // The list view model: a report list of rows (ListItems), its columns (ColumnHeaders), its text
 // sort and its appearance settings, and the events it raises. Standard C++ only; a view observes
 // it through ListViewObserver and raises its events through the raise... members.
-class ListView {
+class TESSAVIEW_PLATFORM_EXPORT ListView {
  public:
   ListView();
   ~ListView();

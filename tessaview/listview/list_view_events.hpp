@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 class ColumnHeader;
@@ -10,7 +12,7 @@ class ColumnHeader;
 // What a ListView raises on the user's actions. Every argument is a reference into the storage of
 // the event that the view supplies: a handler that changes KeyAscii or KeyCode changes what the
 // view acts on when the event returns.
-class ListViewEvents {
+class TESSAVIEW_PLATFORM_EXPORT ListViewEvents {
  public:
   virtual ~ListViewEvents() = default;
   virtual void ListView1_Click() {}

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 // Which setting of a ListView changed, for whatever draws it.
@@ -19,7 +21,7 @@ enum class ListViewProperty {
 
 // What a view of a ListView is told. The view holds no copy of the rows: it reads them back from
 // the model (ListItems().Item(k)) when it draws. Positions are from 1.
-class ListViewObserver {
+class TESSAVIEW_PLATFORM_EXPORT ListViewObserver {
  public:
   virtual ~ListViewObserver() = default;
   // Anything about the rows may have changed: clear, re-order, the end of an update batch.

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 // The list view's comparison of texts. A space orders before every digit, each maximal run of
@@ -19,7 +21,7 @@ namespace tessaview {
 // holding the 32-bit count), then those digits. The marker stands where any digit would, so a
 // digit run against another unit orders as a digit does, and the count orders shorter numbers
 // first.
-class TextOrder {
+class TESSAVIEW_PLATFORM_EXPORT TextOrder {
  public:
   // Appends the key of text to key.
   static void appendKey(std::u16string_view text, std::u16string& key);

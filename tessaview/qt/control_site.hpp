@@ -11,6 +11,7 @@
 
 #include "tessaview/automation/container.hpp"
 #include "tessaview/automation/font.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 namespace tessaview {
 
@@ -23,7 +24,7 @@ class Tessaview;
 // container services the control asks for. The surface's size is ScaleWidth x ScaleHeight, and
 // every sizing of it, the first included, calls UserControl_Resize. The site is the run time's
 // (UserMode true) unless it is told it sits in a form designer.
-class ControlSite : public QWidget, public Container {
+class TESSAVIEW_QT_EXPORT ControlSite : public QWidget, public Container {
   Q_OBJECT
 
  public:

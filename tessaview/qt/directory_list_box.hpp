@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessaview/tessaview_qt_export.hpp"
+
 namespace tessaview {
 
 // The directory list box: the current folder's path from the root down, one entry a folder
@@ -13,7 +15,7 @@ namespace tessaview {
 // shown like any other and raises no error; entering one shows nothing beneath it.
 //
 // Paths are texts of the system: folder names that are not UTF-8 keep their exact bytes.
-class DirectoryListBox : public QTreeWidget {
+class TESSAVIEW_QT_EXPORT DirectoryListBox : public QTreeWidget {
   Q_OBJECT
 
  public:

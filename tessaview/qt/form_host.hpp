@@ -9,6 +9,7 @@
 
 #include "tessaview/automation/font.hpp"
 #include "tessaview/automation/form_file.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 namespace tessaview {
 
@@ -26,7 +27,7 @@ class RunTimeErrorReport;
 // handler and shows the window, and every handler given to it runs guarded, so an error that
 // reaches it is reported and the program goes on. In a form designer (Mode::Design) the same
 // form is drawn with its controls' sites answering UserMode false.
-class FormHost : public QWidget {
+class TESSAVIEW_QT_EXPORT FormHost : public QWidget {
   Q_OBJECT
 
  public:

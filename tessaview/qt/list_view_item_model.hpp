@@ -5,13 +5,14 @@
 #include "tessaview/listview/list_item.hpp"
 #include "tessaview/listview/list_view.hpp"
 #include "tessaview/listview/list_view_observer.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 namespace tessaview {
 
 // The rows and columns of a ListView as a Qt table model. It holds no copy of the rows: every
 // read goes to ListItems().Item(k), and the list view's notices become the model's signals (a
 // listing, which the control wraps in one update batch, arrives as one reset).
-class ListViewItemModel : public QAbstractTableModel, private ListViewObserver {
+class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, private ListViewObserver {
   Q_OBJECT
 
  public:

@@ -7,6 +7,7 @@
 #include "tessaview/listview/list_item.hpp"
 #include "tessaview/listview/list_view.hpp"
 #include "tessaview/listview/list_view_observer.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 namespace tessaview {
 
@@ -25,7 +26,7 @@ class RunTimeErrorReport;
 //     raise Click after MouseUp, a double-click DblClick;
 //   - a header click: ColumnClick with the clicked header, nothing else.
 // An error raised by a handler is handed to the run time's report and ends that action only.
-class ListViewWidget : public QTreeView, private ListViewObserver {
+class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObserver {
   Q_OBJECT
 
  public:

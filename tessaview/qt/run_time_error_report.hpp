@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tessaview/base/runtime_error.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 class QMessageBox;
 class QWidget;
@@ -15,7 +16,7 @@ namespace tessaview {
 // The run time's answer to an error that reaches it from a handler: a message box with
 // "Run-time error N" and the error's message, the same on stderr, and the program goes on. Every
 // place where Qt input enters the system runs through guard(), so no error crosses Qt's event loop.
-class RunTimeErrorReport : public QObject {
+class TESSAVIEW_QT_EXPORT RunTimeErrorReport : public QObject {
   Q_OBJECT
 
  public:

@@ -10,13 +10,16 @@
 #include "tessaview/files/file_info.hpp"
 #include "tessaview/files/internal/dos_attributes.hpp"
 #include "tessaview/files/internal/folder_handle.hpp"
+#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
 // Look-ups of the files of one folder, relative to the folder opened once, so that a listing
 // resolves each name from the folder rather than walking the whole path again: one statx per
 // file plus, where the file system or a file server keeps them, the stored attribute bits.
-class FolderReader {
+// Internal; exported from a shared library only so that the tests, benchmarks and fuzzers
+// reach it.
+class TESSAVIEW_PLATFORM_EXPORT FolderReader {
  public:
   // The folder's path as bytes ("" for the current folder; a trailing "/" is allowed).
   // Raises 76, 70 or the errno's error as FolderHandle does.

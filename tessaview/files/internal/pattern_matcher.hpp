@@ -4,13 +4,17 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 namespace tessaview {
 
 // The file list box's patterns: ";" separates patterns, spaces around each are trimmed, "*"
 // matches any run of characters, "?" exactly one (a surrogate pair is one character), and
 // letters match without regard to case. "*" and "*.*" match every name, names without a dot
 // included; a text with no pattern in it (empty, or only ";" and spaces) means "*".
-class PatternMatcher {
+// Internal; exported from a shared library only so that the tests, benchmarks and fuzzers
+// reach it.
+class TESSAVIEW_PLATFORM_EXPORT PatternMatcher {
  public:
   explicit PatternMatcher(std::u16string_view patternList);
 

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tessaview/automation/form_file.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/automation/property_bag.hpp"
 #include "tessaview/base/runtime_error.hpp"
@@ -131,7 +133,8 @@ TEST_F(SurfaceTest, EmptyBagGivesEveryDefaultInItsType) {
   EXPECT_EQ(control_.BackColor(), static_cast<int32_t>(0x80000005u));
   EXPECT_EQ(control_.ForeColor(), static_cast<int32_t>(0x80000008u));
   EXPECT_TRUE(control_.Enabled());
-  EXPECT_EQ(control_.Font(), site_.AmbientFont());
+  ASSERT_NE(control_.Font(), nullptr);
+  EXPECT_TRUE(control_.Font()->sameAs(*site_.AmbientFont()));
   EXPECT_EQ(control_.BorderStyle(), 1);
   EXPECT_FALSE(control_.MultiSelect());
   EXPECT_EQ(control_.FileName(), u"");
@@ -142,6 +145,78 @@ TEST_F(SurfaceTest, EmptyBagGivesEveryDefaultInItsType) {
   EXPECT_TRUE(control_.SelectedItem().isNone());
   EXPECT_EQ(joined(site_.propertyChanges()), "Font,SelectedItem");
   EXPECT_EQ(control_.ListItems()->Count(), 0);
+}
+
+// Nothing as the font, by every way a font can be assigned: refused, the font as it was.
+TEST_F(SurfaceTest, NothingAsTheFontIsRefusedWith380AndKeepsTheFont) {
+  EXPECT_EQ(errorMessage(error::InvalidPropertyValue), "Invalid property value");
+  const struct {
+    const char* name;
+    std::function<void()> assign;
+  } kWays[] = {
+      {"direct", [&] { control_.setFont(nullptr); }},
+      {"Invoke",
+       [&] { control_.Invoke(-512, InvokeKind::Set, std::vector<Variant>{Variant::none()}); }},
+      {"saved set",
+       [&] {
+         PropertyBag bag;
+         bag.setEntry(u"font", Variant::none());
+         site_.load(bag);
+       }},
+  };
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const auto before = control_.Font();
+    site_.clearPropertyChanges();
+    try {
+      way.assign();
+      ADD_FAILURE() << "Nothing was taken as the font";
+    } catch (const RuntimeError& failure) {
+      EXPECT_EQ(failure.number(), error::InvalidPropertyValue);
+      EXPECT_STREQ(failure.what(), "Invalid property value");
+    }
+    EXPECT_EQ(control_.Font(), before);
+    EXPECT_EQ(control_.listView().Font(), before);
+    EXPECT_TRUE(site_.propertyChanges().empty());
+  }
+}
+
+// The usual way to change a font is through the object. With no saved font each control takes a
+// font of its own, so a change reaches only that control, and it is saved and read back.
+TEST(FontOwnership, AChangeThroughOneControlsFontIsSavedAndReachesNoOther) {
+  TempFolder folder;
+  const std::u16string fileName = decodeFileName(folder.pathOf("form.json"));
+  FormFile form;
+  form.setName(u"Form1");
+  form.addControl({u"Tessaview1", u"Velmont.Tessaview", {0, 0, 1500, 1500}, {}});
+  form.addControl({u"Tessaview2", u"Velmont.Tessaview", {0, 1500, 1500, 1500}, {}});
+  form.write(fileName);
+
+  auto loadBoth = [&](HeadlessContainer& site, Tessaview& first, Tessaview& second) {
+    FormFile::read(fileName, form);
+    first.UserControl_ReadProperties(form.findControl(u"Tessaview1")->properties);
+    second.UserControl_ReadProperties(form.findControl(u"Tessaview2")->properties);
+    EXPECT_NE(first.Font(), second.Font());
+    EXPECT_NE(first.Font(), site.AmbientFont());
+  };
+  {
+    HeadlessContainer site;
+    Tessaview first(site), second(site);
+    loadBoth(site, first, second);
+    first.Font()->setSize(20.0);
+    EXPECT_EQ(second.Font()->Size(), 9.0);
+    EXPECT_EQ(site.AmbientFont()->Size(), 9.0);
+    first.UserControl_WriteProperties(form.findControl(u"Tessaview1")->properties);
+    second.UserControl_WriteProperties(form.findControl(u"Tessaview2")->properties);
+    form.write(fileName);
+  }
+  HeadlessContainer site;
+  Tessaview first(site), second(site);
+  loadBoth(site, first, second);
+  EXPECT_EQ(first.Font()->Size(), 20.0);
+  EXPECT_EQ(second.Font()->Size(), 9.0);
+  EXPECT_EQ(site.AmbientFont()->Size(), 9.0);
+  EXPECT_FALSE(form.findControl(u"Tessaview2")->properties.contains(u"Font"));
 }
 
 TEST_F(SurfaceTest, SavedPathAndPatternAreRestoredWithoutARebuild) {

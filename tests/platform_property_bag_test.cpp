@@ -31,7 +31,7 @@ PropertyBag savedSet(const std::shared_ptr<Font>& font) {
 TEST(PropertyBagTest, ReadsNamesWithoutRegardToCaseAndGivesTheDefaultOtherwise) {
   const auto font = Font::create(u"Serif", 9.0, 400, 128);
   const PropertyBag bag = savedSet(font);
-  EXPECT_EQ(bag.ReadProperty(u"Font", Variant::none()).toFont(), font);
+  EXPECT_TRUE(bag.ReadProperty(u"Font", Variant::none()).toFont()->sameAs(*font));
   EXPECT_EQ(bag.ReadProperty(u"_EXTENTX", Variant()), Variant(int32_t{10186}));
   EXPECT_TRUE(bag.contains(u"FONT"));
   EXPECT_FALSE(bag.contains(u"Fon"));
@@ -48,7 +48,7 @@ TEST(PropertyBagTest, WritingReplacesInPlaceAndKeepsEntriesNobodyTouches) {
   bag.WriteProperty(u"BackColor", Variant(int32_t{255}),
                     Variant(static_cast<int32_t>(0x80000005u)));
   EXPECT_EQ(names(bag), "_extentx,_extenty,font,BackColor");
-  EXPECT_EQ(bag.ReadProperty(u"font", Variant()).toFont(), chosen);
+  EXPECT_TRUE(bag.ReadProperty(u"font", Variant()).toFont()->sameAs(*chosen));
   EXPECT_EQ(bag.entries()[0].second, Variant(int32_t{10186}));
   EXPECT_EQ(bag.entries()[1].second, Variant(int32_t{7435}));
 }
@@ -127,6 +127,30 @@ TEST(PropertyBagTest, TheListViewsObjectsAreWrittenAsNone) {
     bag.WriteProperty(u"SelectedItem", object, Variant::none());  // none equals its default
     EXPECT_FALSE(bag.contains(u"SelectedItem"));
   }
+}
+
+// A bag hands out and keeps font objects of their own: no reader shares one with another reader,
+// with the writer or with the bag.
+TEST(PropertyBagTest, FontsGoInAndOutAsCopiesOfTheirOwn) {
+  auto written = Font::create(u"Serif", 11.0, 400, 0);
+  PropertyBag bag;
+  bag.WriteProperty(u"Font", Variant(written), Variant(Font::create(u"Sans", 9.0, 400, 0)));
+  written->setSize(30.0);  // after saving: not what was saved
+
+  const auto first = bag.ReadProperty(u"font", Variant()).toFont();
+  const auto second = bag.ReadProperty(u"FONT", Variant()).toFont();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(first->sameAs(*second));
+  EXPECT_EQ(first->Size(), 11.0);
+  first->setSize(20.0);
+  EXPECT_EQ(second->Size(), 11.0);
+  EXPECT_EQ(bag.ReadProperty(u"Font", Variant()).toFont()->Size(), 11.0);
+
+  const auto fallback = Font::create(u"Mono", 8.0, 400, 0);
+  const auto given = bag.ReadProperty(u"OtherFont", Variant(fallback)).toFont();
+  EXPECT_NE(given, fallback);
+  EXPECT_TRUE(given->sameAs(*fallback));
 }
 
 }  // namespace

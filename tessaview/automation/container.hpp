@@ -34,7 +34,8 @@ class TESSAVIEW_PLATFORM_EXPORT Container {
   virtual ~Container() = default;
   // False while the control sits in a form designer, true while the host program runs.
   virtual bool AmbientUserMode() const = 0;
-  // The container's current font (a shared object).
+  // A font object of the caller's own, equal in every attribute to the container's current font:
+  // a change made through it reaches neither the container nor any other control.
   virtual std::shared_ptr<Font> AmbientFont() const = 0;
   // Marks the container's saved state of the control as out of date.
   virtual void PropertyChanged(std::u16string_view name) = 0;

@@ -9,8 +9,8 @@
 namespace tessaview {
 
 // A shared, mutable font object. It is handed out and taken by reference (std::shared_ptr<Font>),
-// so a change made through one holder is seen by every other; nothing in the system copies one
-// unless it asks for clone() explicitly.
+// so a change made through one holder is seen by every other. Each control owns its font: the
+// container's ambient font and a property bag hand out copies (clone()), never their own object.
 class TESSAVIEW_PLATFORM_EXPORT Font {
  public:
   Font() = default;

@@ -31,7 +31,8 @@ class TESSAVIEW_PLATFORM_EXPORT HeadlessContainer : public Container {
 
   // --- What the control asks of its site.
   bool AmbientUserMode() const override { return userMode_; }
-  std::shared_ptr<Font> AmbientFont() const override { return ambientFont_; }
+  // A copy of the ambient font of the caller's own.
+  std::shared_ptr<Font> AmbientFont() const override { return ambientFont_->clone(); }
   // Records the name, or raises the rejection error when notices are being rejected (the notice
   // is then not recorded).
   void PropertyChanged(std::u16string_view name) override;

@@ -42,20 +42,27 @@ Variant saveable(const Variant& value) {
   return value;
 }
 
+// A font value as a font object of its own; every other value as it is (texts and numbers are
+// values already, and the list view's objects are shared on purpose).
+Variant ownCopy(const Variant& value) {
+  if (value.type() == VariantType::Font) return Variant(value.toFont()->clone());
+  return value;
+}
+
 }  // namespace
 
 Variant PropertyBag::ReadProperty(std::u16string_view name, const Variant& defaultValue) const {
   for (const auto& [entryName, value] : entries_) {
-    if (equalsIgnoringCase(entryName, name)) return value;
+    if (equalsIgnoringCase(entryName, name)) return ownCopy(value);
   }
-  return defaultValue;
+  return ownCopy(defaultValue);
 }
 
 void PropertyBag::WriteProperty(std::u16string_view name, const Variant& value,
                                 const Variant& defaultValue) {
   const Variant saved = saveable(value);
   if (!equalsDefault(saved, defaultValue)) {
-    setEntry(name, saved);
+    setEntry(name, ownCopy(saved));  // later changes to the writer's font are not saved ones
     return;
   }
   // Left out: an entry saved earlier must go too, or reading would give the old value.

@@ -11,12 +11,13 @@
 namespace tessaview {
 
 // A control's saved property set: named values in order. Names match without regard to case;
-// entries nobody reads (such as "_extentx") are kept as they are.
+// entries nobody reads (such as "_extentx") are kept as they are. A font goes in and comes out as
+// a copy: no reader shares a font object with another reader, with the writer or with the bag.
 class TESSAVIEW_PLATFORM_EXPORT PropertyBag {
  public:
   using Entry = std::pair<std::u16string, Variant>;
 
-  // The saved value, or defaultValue when the name is not saved.
+  // The saved value, or defaultValue when the name is not saved (a font as a copy of its own).
   Variant ReadProperty(std::u16string_view name, const Variant& defaultValue) const;
   // Saves value under name (replacing an entry of the same name in its place). A value equal to
   // its default is left out. An object reference that cannot be saved (a ListItem, ListItems,

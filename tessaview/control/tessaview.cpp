@@ -141,6 +141,8 @@ void Tessaview::setEnabled(bool New_Enabled) {
 std::shared_ptr<Font> Tessaview::Font() const { return ListView1.Font(); }
 
 void Tessaview::setFont(std::shared_ptr<tessaview::Font> New_Font) {
+  // Nothing is not a font: the list view would be left without one.
+  if (New_Font == nullptr) throw RuntimeError(error::InvalidPropertyValue);
   ListView1.setFont(std::move(New_Font));
   site_.PropertyChanged(u"Font");
 }

@@ -56,7 +56,8 @@ class TESSAVIEW_QT_EXPORT ControlSite : public QWidget, public Container {
 
   // --- Container
   bool AmbientUserMode() const override { return userMode_; }
-  std::shared_ptr<Font> AmbientFont() const override { return ambientFont_; }
+  // A copy of the form's font of the caller's own.
+  std::shared_ptr<Font> AmbientFont() const override { return ambientFont_->clone(); }
   void PropertyChanged(std::u16string_view name) override;
   void RaiseEvent(int32_t eventId, std::span<const ArgumentRef> arguments) override;
   float ScaleWidth() const override { return static_cast<float>(width()); }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <iterator>
 #include <vector>
 
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 
 namespace tessaview {
@@ -11,14 +14,32 @@ namespace {
 
 constexpr int kColumnCount = 5;
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
 std::string hexEscape(unsigned value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  return {'\\', 'x', kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
+  return {'\\', 'x', kHexDigits[(value >> 4) & 0xF], kHexDigits[value & 0xF]};
+}
+
+// A character as \uNNNN: for the characters above U+007F that the table escapes, which \xNN
+// (a byte that is not UTF-8) cannot name.
+std::string codePointEscape(unsigned value) {
+  return {'\\',
+          'u',
+          kHexDigits[(value >> 12) & 0xF],
+          kHexDigits[(value >> 8) & 0xF],
+          kHexDigits[(value >> 4) & 0xF],
+          kHexDigits[value & 0xF]};
 }
 
 bool isEscapedByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isControl(char16_t unit) { return unit < 0x20 || unit == 0x7F; }
+// C1 controls, and the bidirectional overrides and isolates, which reorder what follows them on
+// the terminal's line: a name could make another row, or its own extension, read differently.
+bool isControlAboveAscii(char16_t unit) {
+  return (unit >= 0x80 && unit <= 0x9F) || (unit >= 0x202A && unit <= 0x202E) ||
+         (unit >= 0x2066 && unit <= 0x2069);
+}
 
 // Appends a field to out, escaped; escapeControls adds every control character to the three
 // named escapes. Runs of other characters go through as UTF-8, plain ASCII unit by unit (most
@@ -37,6 +58,8 @@ void appendEscaped(std::string& out, std::u16string_view text, bool escapeContro
       out += hexEscape(unit - 0xDC00u);
     } else if (escapeControls && isControl(unit)) {
       out += hexEscape(unit);
+    } else if (escapeControls && isControlAboveAscii(unit)) {
+      out += codePointEscape(unit);
     } else if (unit < 0x80) {
       out.push_back(static_cast<char>(unit));
     } else {
@@ -44,7 +67,8 @@ void appendEscaped(std::string& out, std::u16string_view text, bool escapeContro
       // which may lie in the same range (U+10080 is U+D800 U+DC80).
       std::size_t end = i + 1;
       while (end < text.size() && text[end] >= 0x80 &&
-             (!isEscapedByte(text[end]) || isHighSurrogate(text[end - 1]))) {
+             (!isEscapedByte(text[end]) || isHighSurrogate(text[end - 1])) &&
+             !(escapeControls && isControlAboveAscii(text[end]))) {
         ++end;
       }
       out += toDisplayUtf8(text.substr(i, end - i));
@@ -62,16 +86,78 @@ std::string escapeField(std::u16string_view text, bool escapeControls) {
   return out;
 }
 
-bool isWide(char32_t codePoint) {
-  return (codePoint >= 0x1100 && codePoint <= 0x115F) ||
-         (codePoint >= 0x2E80 && codePoint <= 0xA4CF) ||
-         (codePoint >= 0xAC00 && codePoint <= 0xD7A3) ||
-         (codePoint >= 0xF900 && codePoint <= 0xFAFF) ||
-         (codePoint >= 0xFE30 && codePoint <= 0xFE4F) ||
-         (codePoint >= 0xFF00 && codePoint <= 0xFF60) ||
-         (codePoint >= 0xFFE0 && codePoint <= 0xFFE6) ||
-         (codePoint >= 0x1F300 && codePoint <= 0x1F64F) ||
-         (codePoint >= 0x20000 && codePoint <= 0x3FFFD);
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+// Characters a terminal draws in no column of their own: combining marks, joiners and
+// variation selectors (the blocks names use; not every mark of every script).
+constexpr CodePointRange kZeroWidth[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},   {0x064B, 0x065F},
+    {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1160, 0x11FF},   {0x1AB0, 0x1AFF},
+    {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0x302A, 0x302D},   {0x3099, 0x309A},
+    {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0x1F3FB, 0x1F3FF}, {0xE0000, 0xE0FFF},
+};
+
+// Characters a terminal draws in two columns: East Asian wide and full-width forms, and the
+// emoji shown as pictures by default.
+constexpr CodePointRange kDoubleWidth[] = {
+    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},
+    {0x23F0, 0x23F0},   {0x23F3, 0x23F3},   {0x25FD, 0x25FE},   {0x2614, 0x2615},
+    {0x2648, 0x2653},   {0x267F, 0x267F},   {0x2693, 0x2693},   {0x26A1, 0x26A1},
+    {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},   {0x26CE, 0x26CE},
+    {0x26D4, 0x26D4},   {0x26EA, 0x26EA},   {0x26F2, 0x26F3},   {0x26F5, 0x26F5},
+    {0x26FA, 0x26FA},   {0x26FD, 0x26FD},   {0x2705, 0x2705},   {0x270A, 0x270B},
+    {0x2728, 0x2728},   {0x274C, 0x274C},   {0x274E, 0x274E},   {0x2753, 0x2755},
+    {0x2757, 0x2757},   {0x2795, 0x2797},   {0x27B0, 0x27B0},   {0x27BF, 0x27BF},
+    {0x2B1B, 0x2B1C},   {0x2B50, 0x2B50},   {0x2B55, 0x2B55},   {0x2E80, 0x303E},
+    {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
+    {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},
+    {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x16FE0, 0x16FE4},
+    {0x17000, 0x18CFF}, {0x1B000, 0x1B2FF}, {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF},
+    {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F200, 0x1F202}, {0x1F210, 0x1F23B},
+    {0x1F240, 0x1F248}, {0x1F250, 0x1F251}, {0x1F260, 0x1F265}, {0x1F300, 0x1F320},
+    {0x1F32D, 0x1F335}, {0x1F337, 0x1F37C}, {0x1F37E, 0x1F393}, {0x1F3A0, 0x1F3CA},
+    {0x1F3CF, 0x1F3D3}, {0x1F3E0, 0x1F3F0}, {0x1F3F4, 0x1F3F4}, {0x1F3F8, 0x1F3FA},
+    {0x1F400, 0x1F43E}, {0x1F440, 0x1F440}, {0x1F442, 0x1F4FC}, {0x1F4FF, 0x1F53D},
+    {0x1F54B, 0x1F54E}, {0x1F550, 0x1F567}, {0x1F57A, 0x1F57A}, {0x1F595, 0x1F596},
+    {0x1F5A4, 0x1F5A4}, {0x1F5FB, 0x1F64F}, {0x1F680, 0x1F6C5}, {0x1F6CC, 0x1F6CC},
+    {0x1F6D0, 0x1F6D2}, {0x1F6D5, 0x1F6D7}, {0x1F6DC, 0x1F6DF}, {0x1F6EB, 0x1F6EC},
+    {0x1F6F4, 0x1F6FC}, {0x1F7E0, 0x1F7EB}, {0x1F7F0, 0x1F7F0}, {0x1F90C, 0x1F93A},
+    {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD},
+    {0x30000, 0x3FFFD},
+};
+
+template <std::size_t N>
+constexpr bool inOrderAndApart(const CodePointRange (&ranges)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (ranges[i].first > ranges[i].last || (i > 0 && ranges[i - 1].last >= ranges[i].first))
+      return false;
+  }
+  return true;
+}
+static_assert(inOrderAndApart(kZeroWidth) && inOrderAndApart(kDoubleWidth));
+
+template <std::size_t N>
+bool inRanges(const CodePointRange (&ranges)[N], char32_t codePoint) {
+  // The ranges are in order, so the first that does not end before the code point decides.
+  const auto* found = std::lower_bound(
+      std::begin(ranges), std::end(ranges), codePoint,
+      [](const CodePointRange& range, char32_t value) { return range.last < value; });
+  return found != std::end(ranges) && found->first <= codePoint;
+}
+
+std::size_t terminalColumns(char32_t codePoint) {
+  if (codePoint < 0x300) return 1;
+  if (inRanges(kZeroWidth, codePoint)) return 0;
+  return inRanges(kDoubleWidth, codePoint) ? 2 : 1;
+}
+
+// A failed write raises the system's error at once, while errno still tells what failed.
+void writeLine(std::FILE* out, const std::string& line, std::string_view outputName) {
+  if (std::fwrite(line.data(), 1, line.size(), out) != line.size())
+    throwFromErrno(errno, outputName);
 }
 
 std::u16string cellText(const ListItem& row, int column) {
@@ -91,20 +177,20 @@ std::size_t ListPrinter::displayWidth(std::u16string_view text) {
     const bool pair = codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < text.size() &&
                       text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
     if (pair) codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[++i] - 0xDC00u);
-    width += isWide(codePoint) ? 2 : 1;
+    width += terminalColumns(codePoint);
   }
   return width;
 }
 
-void ListPrinter::print(std::FILE* out) const {
+void ListPrinter::print(std::FILE* out, std::string_view outputName) const {
   if (options_.tsv) {
-    printTsv(out);
+    printTsv(out, outputName);
   } else {
-    printTable(out);
+    printTable(out, outputName);
   }
 }
 
-void ListPrinter::printTsv(std::FILE* out) const {
+void ListPrinter::printTsv(std::FILE* out, std::string_view outputName) const {
   const auto items = listView_.ListItems();
   const int32_t count = items->Count();
   std::string line;
@@ -120,11 +206,11 @@ void ListPrinter::printTsv(std::FILE* out) const {
       appendEscaped(line, row.Tag(), false);
     }
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    writeLine(out, line, outputName);
   }
 }
 
-void ListPrinter::printTable(std::FILE* out) const {
+void ListPrinter::printTable(std::FILE* out, std::string_view outputName) const {
   const auto headers = listView_.ColumnHeaders();
   const auto items = listView_.ListItems();
   const int columnCount =
@@ -165,7 +251,7 @@ void ListPrinter::printTable(std::FILE* out) const {
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    writeLine(out, line, outputName);
   }
 }
 

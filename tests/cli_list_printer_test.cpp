@@ -1,11 +1,18 @@
-// The fields tessaview-list prints: what is escaped, and that every name's bytes come back.
+// What tessaview-list prints: what is escaped, that every name's bytes come back, how the table
+// lines up, and what a failed write does.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "cli/list_printer.hpp"
+#include "tessaview/automation/headless_container.hpp"
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
 namespace {
@@ -31,6 +38,44 @@ const FieldCase kFieldCases[] = {
      "\xF0\x9F\x98\x80\\x80"},
     {"terminal_escape", "\x1B[31mred", "\x1B[31mred", "\\x1b[31mred"},
     {"carriage_return", "a\rb", "a\rb", "a\\x0db"},
+    // C1 controls: U+009B is the terminal's one-character escape sequence introducer.
+    {"c1_controls",
+     "a\xC2\x80"
+     "b\xC2\x9B"
+     "31mc\xC2\x9F",
+     "a\xC2\x80"
+     "b\xC2\x9B"
+     "31mc\xC2\x9F",
+     "a\\u0080b\\u009b31mc\\u009f"},
+    {"after_c1_still_utf8", "\xC2\x85\xC3\xA9", "\xC2\x85\xC3\xA9", "\\u0085\xC3\xA9"},
+    {"no_break_space_is_no_control",
+     "a\xC2\xA0"
+     "b",
+     "a\xC2\xA0"
+     "b",
+     "a\xC2\xA0"
+     "b"},
+    // "evil<RLO>txt.exe" shows as "evilexe.txt" on a terminal that honours the override.
+    {"right_to_left_override", "evil\xE2\x80\xAEtxt.exe", "evil\xE2\x80\xAEtxt.exe",
+     "evil\\u202etxt.exe"},
+    {"embeddings_and_overrides", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+     "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "\\u202a\\u202b\\u202c\\u202d"},
+    {"isolates",
+     "\xE2\x81\xA6"
+     "a\xE2\x81\xA7"
+     "b\xE2\x81\xA8"
+     "c\xE2\x81\xA9",
+     "\xE2\x81\xA6"
+     "a\xE2\x81\xA7"
+     "b\xE2\x81\xA8"
+     "c\xE2\x81\xA9",
+     "\\u2066a\\u2067b\\u2068c\\u2069"},
+    // Neighbours of the escaped ranges pass through.
+    {"bidi_neighbours", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+     "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+     "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+    // The byte 0x85 that is not UTF-8 and the character U+0085 stay apart.
+    {"byte_and_character_0x85", "\x85\xC2\x85", "\\x85\xC2\x85", "\\x85\\u0085"},
 };
 
 class FieldTest : public testing::TestWithParam<FieldCase> {};
@@ -74,10 +119,107 @@ TEST(FieldTest, TsvGivesBackEveryTwoByteName) {
   }
 }
 
-TEST(DisplayWidthTest, WideCharactersTakeTwoColumns) {
-  EXPECT_EQ(ListPrinter::displayWidth(u"abc"), 3u);
-  EXPECT_EQ(ListPrinter::displayWidth(u"ファイル名"), 10u);
-  EXPECT_EQ(ListPrinter::displayWidth(u"ｶﾀｶﾅ"), 4u);
+struct WidthCase {
+  const char* name;
+  std::u16string text;
+  std::size_t columns;
+};
+
+const WidthCase kWidthCases[] = {
+    {"ascii", u"abc", 3},
+    {"japanese", u"ファイル名", 10},
+    {"half_width_katakana", u"ｶﾀｶﾅ", 4},
+    {"hangul", u"한글", 4},
+    {"full_width_letters", u"ＡＢ", 4},
+    {"emoji_beyond_the_bmp", u"\U0001F600.png", 6},
+    {"emoji_in_the_bmp", u"\u231A\u2B50", 4},
+    {"symbol_shown_as_text", u"\u2603", 1},
+    {"combining_acute", u"cafe\u0301", 4},
+    {"combining_voiced_mark", u"\u304B\u3099", 2},
+    {"zero_width_joiner", u"a\u200Db", 2},
+    {"variation_selector", u"\u2764\uFE0F", 1},
+    {"cjk_beyond_the_bmp", u"\U00020B9F", 2},
+    {"latin_and_greek", u"\u00E9\u03A9", 2},
+};
+
+class DisplayWidthTest : public testing::TestWithParam<WidthCase> {};
+
+TEST_P(DisplayWidthTest, CountsTerminalColumns) {
+  EXPECT_EQ(ListPrinter::displayWidth(GetParam().text), GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DisplayWidthTest, testing::ValuesIn(kWidthCases),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// The rows as printed, through a real listing of a real folder.
+class PrintTest : public testing::Test {
+ protected:
+  PrintTest() : control_(site_) {
+    site_.site(control_);
+    site_.createNew();
+  }
+
+  std::string printed(ListPrinter::Options options) {
+    control_.setPath(decodeFileName(folder_.path()));
+    std::FILE* out = std::tmpfile();
+    EXPECT_NE(out, nullptr);
+    ListPrinter(control_.listView(), options).print(out);
+    std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+    std::fclose(out);
+    return text;
+  }
+
+  test::ScopedTimeZone utc_{"UTC"};
+  test::TempFolder folder_;
+  HeadlessContainer site_;
+  Tessaview control_;
+};
+
+TEST_F(PrintTest, TableAlignsColumnsByTerminalWidth) {
+  // Names whose UTF-8 byte counts and code unit counts differ from their widths.
+  folder_.addFile("\xF0\x9F\x98\x80.txt", 1);  // emoji: 2 columns, 4 bytes, 2 code units
+  folder_.addFile(
+      "cafe\xCC\x81"
+      ".txt",
+      22);                                   // combining acute: 0 columns
+  folder_.addFile("\xE6\x97\xA5.txt", 333);  // wide: 2 columns
+  folder_.addFile("ab.txt", 4444);
+  folder_.addFile("evil\xE2\x80\xAEtxt.exe", 5);  // escaped: 6 columns for the override
+  EXPECT_EQ(printed({}),
+            "ファイル名         拡張子  サイズ  日付                 属性\n"
+            "\xF0\x9F\x98\x80.txt             txt          1  2001/09/09 01:46:40\n"
+            "\xE6\x97\xA5.txt             txt        333  2001/09/09 01:46:40\n"
+            "evil\\u202etxt.exe  exe          5  2001/09/09 01:46:40\n"
+            "cafe\xCC\x81.txt           txt         22  2001/09/09 01:46:40\n"
+            "ab.txt             txt       4444  2001/09/09 01:46:40\n");
+}
+
+TEST_F(PrintTest, TsvKeepsEveryCharacterButItsOwnEscapes) {
+  folder_.addFile("evil\xE2\x80\xAEtxt.exe", 5);
+  folder_.addFile("a\xC2\x9B\tb", 6);
+  EXPECT_EQ(printed({.tsv = true}),
+            "evil\xE2\x80\xAEtxt.exe\texe\t5\t2001/09/09 01:46:40\t    \n"
+            "a\xC2\x9B\\tb\t\t6\t2001/09/09 01:46:40\t    \n");
+}
+
+TEST_F(PrintTest, AFailedWriteRaisesTheSystemsError) {
+  folder_.addFile("a.txt");
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  const ListPrinter printer(control_.listView(), {});
+  control_.setPath(decodeFileName(folder_.path()));
+  try {
+    printer.print(full, "the full device");
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& failure) {
+    EXPECT_EQ(failure.number(), errorNumberFromErrno(ENOSPC));
+    EXPECT_NE(std::string(failure.what()).find("the full device"), std::string::npos)
+        << failure.what();
+  }
+  std::fclose(full);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
-// tessaview-list: the control in a headless host. Sets Pattern and Path, simulates header
-// clicks, and prints the rows in list order.
+// tessaview-list: the control in a headless host. Reads the control's saved set (from a form
+// file, or a new control's), applies Path and Pattern as part of it, lists the folder once,
+// simulates header clicks, and prints the rows in list order.
 
+#include <fcntl.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +28,24 @@ namespace {
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr char16_t kControlClass[] = u"Velmont.Tessaview";
+constexpr char kStandardOutput[] = "standard output";
+
+constexpr char kUsage[] =
+    "usage: tessaview-list [OPTION]... FOLDER\n"
+    "Lists the files of FOLDER that match a pattern, as the file-list control shows them.\n"
+    "\n"
+    "  --pattern=P       the files to list: wildcard patterns separated by \";\"\n"
+    "                    (default the form's pattern, else \"*.*\")\n"
+    "  --click=N         click the header of column N (1 to 5) after listing; repeatable\n"
+    "  --tsv             one row a line, fields separated by tabs, escaped losslessly\n"
+    "  --tag             add each row's date key as the last field\n"
+    "  --form=FILE       read the control's saved properties from the form file FILE\n"
+    "  --save-form=FILE  write the control's properties to the form file FILE at the end\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every row was listed and printed, 1 after a numbered error\n"
+    "(\"tessaview-list: error N: message\" on standard error), 2 for wrong usage.\n";
 
 struct Arguments {
   std::optional<std::string> pattern;
@@ -33,93 +57,154 @@ struct Arguments {
   std::string folder;
 };
 
-[[noreturn]] void usage(const char* complaint) {
-  std::fprintf(stderr,
-               "tessaview-list: %s\n"
-               "usage: tessaview-list [--pattern P] [--click N]... [--tsv] [--tag]\n"
-               "                      [--form FILE] [--save-form FILE] FOLDER\n",
-               complaint);
+[[noreturn]] void usageError(const std::string& complaint) {
+  std::fprintf(stderr, "tessaview-list: %s\n%s", complaint.c_str(),
+               "usage: tessaview-list [OPTION]... FOLDER\n"
+               "Try 'tessaview-list --help' for more information.\n");
   std::exit(kExitUsage);
+}
+
+// --help and --version write to standard output and end the program; a failed write is an error.
+[[noreturn]] void printAndExit(const std::string& text) {
+  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  if (!written) {
+    const RuntimeError failure(errorNumberFromErrno(errno), kStandardOutput);
+    std::fprintf(stderr, "tessaview-list: error %d: %s\n", failure.number(), failure.what());
+    std::exit(kExitError);
+  }
+  std::exit(0);
 }
 
 int columnNumber(const char* text) {
   if (std::strlen(text) != 1 || text[0] < '1' || text[0] > '5')
-    usage("--click takes a column from 1 to 5");
+    usageError("--click takes a column from 1 to 5");
   return text[0] - '0';
 }
 
+enum OptionCode : int {
+  kPattern = 256,
+  kClick,
+  kTsv,
+  kTag,
+  kForm,
+  kSaveForm,
+  kVersion,
+};
+
+constexpr option kOptions[] = {
+    {"pattern", required_argument, nullptr, kPattern},
+    {"click", required_argument, nullptr, kClick},
+    {"tsv", no_argument, nullptr, kTsv},
+    {"tag", no_argument, nullptr, kTag},
+    {"form", required_argument, nullptr, kForm},
+    {"save-form", required_argument, nullptr, kSaveForm},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
 Arguments parseArguments(int argc, char** argv) {
   Arguments arguments;
-  bool folderSeen = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) usage((option + " needs a value").c_str());
-      return argv[++i];
-    };
-    if (option == "--pattern") {
-      arguments.pattern = value();
-    } else if (option == "--click") {
-      arguments.clicks.push_back(columnNumber(value()));
-    } else if (option == "--tsv") {
-      arguments.tsv = true;
-    } else if (option == "--tag") {
-      arguments.tag = true;
-    } else if (option == "--form") {
-      arguments.formFile = value();
-    } else if (option == "--save-form") {
-      arguments.saveFormFile = value();
-    } else if (option == "--") {
-      if (i + 1 != argc - 1) usage("expected one FOLDER after --");
-      arguments.folder = argv[++i];
-      folderSeen = true;
-    } else if (option.size() > 1 && option[0] == '-') {
-      usage(("unknown option " + option).c_str());
-    } else if (folderSeen) {
-      usage("expected one FOLDER");
-    } else {
-      arguments.folder = option;
-      folderSeen = true;
+  opterr = 0;  // the complaints below name the program the same way whatever argv[0] is
+  int code;
+  while ((code = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
+    const std::string given = argv[optind - 1];
+    switch (code) {
+      case kPattern:
+        arguments.pattern = optarg;
+        break;
+      case kClick:
+        arguments.clicks.push_back(columnNumber(optarg));
+        break;
+      case kTsv:
+        arguments.tsv = true;
+        break;
+      case kTag:
+        arguments.tag = true;
+        break;
+      case kForm:
+        arguments.formFile = optarg;
+        break;
+      case kSaveForm:
+        arguments.saveFormFile = optarg;
+        break;
+      case 'h':
+        printAndExit(kUsage);
+      case kVersion:
+        printAndExit(std::string("tessaview-list ") + TESSAVIEW_VERSION + "\n");
+      case ':':
+        usageError(given.substr(0, given.find('=')) + " needs a value");
+      default:
+        usageError("unknown option " + (optopt != 0 && optopt < 256
+                                            ? std::string("-") + static_cast<char>(optopt)
+                                            : given.substr(0, given.find('='))));
     }
   }
-  if (!folderSeen) usage("expected a FOLDER");
+  if (optind == argc) usageError("expected a FOLDER");
+  if (optind + 1 != argc) usageError("expected one FOLDER, got " + std::to_string(argc - optind));
+  arguments.folder = argv[optind];
   return arguments;
 }
 
-// The first control of the control's class in a form file, or the form's first control.
-FormControl* findControl(FormFile& form) {
+// The first control of the control's class in a form file. A form whose controls are all of
+// other classes holds no saved set of this control, and reading another class's set as its own
+// would apply entries that mean something else: it raises 13.
+FormControl& findControl(FormFile& form, const std::string& formFile) {
   for (const FormControl& control : form.controls()) {
-    if (equalsIgnoringCase(control.className, kControlClass)) return form.findControl(control.name);
+    if (equalsIgnoringCase(control.className, kControlClass))
+      return *form.findControl(control.name);
   }
-  return form.controls().empty() ? nullptr : form.findControl(form.controls().front().name);
+  if (form.controls().empty()) throw RuntimeError(error::FileNotFound, "no control in " + formFile);
+  const FormControl& first = form.controls().front();
+  throw RuntimeError(error::TypeMismatch, "control \"" + toDisplayUtf8(first.name) + "\" in " +
+                                              formFile + " is of class \"" +
+                                              toDisplayUtf8(first.className) + "\", not \"" +
+                                              toDisplayUtf8(kControlClass) + "\"");
 }
 
-// Reads the control's saved set from the form file, or initialises a new control without one.
-// Gives the saved set's place in form, where a later save writes the control back.
-FormControl& loadProperties(HeadlessContainer& site, const std::optional<std::string>& formFile,
-                            FormFile& form) {
+// The control's saved set: read from the form file, or the one a new control writes. Gives the
+// set's place in form, where a later save writes the control back.
+FormControl& savedControl(HeadlessContainer& site, const std::optional<std::string>& formFile,
+                          FormFile& form) {
   if (formFile) {
     FormFile::read(decodeFileName(*formFile), form);
-    if (FormControl* saved = findControl(form)) {
-      site.load(saved->properties);
-      return *saved;
-    }
-    throw RuntimeError(error::FileNotFound, "no control in " + *formFile);
+    return findControl(form, *formFile);
   }
-  site.createNew();
   form.setName(u"Form1");
   form.setCaption(u"Form1");
   FormControl fresh;
   fresh.name = u"Tessaview1";
   fresh.className = kControlClass;
+  site.createNew();
+  site.save(fresh.properties);
   return form.addControl(std::move(fresh));
 }
 
-// Writes the control's properties into its saved set, keeping the container's own entries.
-void saveProperties(HeadlessContainer& site, FormControl& saved, FormFile& form,
-                    const std::string& formFile) {
-  site.save(saved.properties);
-  form.write(decodeFileName(formFile));
+// Lists once: Path and Pattern are entries of the set the control reads, which fills no list,
+// and the one Refresh after it lists the folder with both.
+void loadAndList(HeadlessContainer& site, Tessaview& control, const Arguments& arguments,
+                 const PropertyBag& savedSet) {
+  PropertyBag applied = savedSet;
+  applied.setEntry(u"Path", Variant(decodeFileName(arguments.folder)));
+  if (arguments.pattern) applied.setEntry(u"Pattern", Variant(decodeFileName(*arguments.pattern)));
+  site.load(applied);
+  control.Refresh();
+}
+
+void reportError(const RuntimeError& failure) {
+  std::fprintf(stderr, "tessaview-list: error %d: %s\n", failure.number(), failure.what());
+}
+
+// Prints the rows the list holds and flushes them; a write that fails is reported.
+bool printRows(const ListPrinter& printer) {
+  try {
+    printer.print(stdout, kStandardOutput);
+    if (std::fflush(stdout) != 0) throwFromErrno(errno, kStandardOutput);
+    return true;
+  } catch (const RuntimeError& failure) {
+    reportError(failure);
+    return false;
+  }
 }
 
 int run(const Arguments& arguments) {
@@ -127,33 +212,43 @@ int run(const Arguments& arguments) {
   Tessaview control(site);
   site.site(control);
   ListPrinter printer(control.listView(), {arguments.tsv, arguments.tag});
+  std::optional<RuntimeError> failure;
   try {
     FormFile form;
-    FormControl& saved = loadProperties(site, arguments.formFile, form);
-    // Path first, so that no listing ever shows the program's own folder; Pattern only when it
-    // changes, so that a listing with the saved or default pattern is made once.
-    control.setPath(decodeFileName(arguments.folder));
-    const std::u16string pattern = decodeFileName(arguments.pattern.value_or("*.*"));
-    if ((arguments.pattern || !arguments.formFile) && pattern != control.Pattern())
-      control.setPattern(pattern);
+    FormControl& saved = savedControl(site, arguments.formFile, form);
+    loadAndList(site, control, arguments, saved.properties);
     for (int column : arguments.clicks) {
       control.listView().raiseColumnClick(control.ColumnHeaders()->Item(column));
     }
-    if (arguments.saveFormFile) saveProperties(site, saved, form, *arguments.saveFormFile);
-  } catch (const RuntimeError& failure) {
-    printer.print(stdout);
-    std::fflush(stdout);
-    std::fprintf(stderr, "tessaview-list: error %d: %s\n", failure.number(), failure.what());
-    return kExitError;
+    if (arguments.saveFormFile) {
+      site.save(saved.properties);
+      form.write(decodeFileName(*arguments.saveFormFile));
+    }
+  } catch (const RuntimeError& error) {
+    failure = error;
   }
-  printer.print(stdout);
-  return 0;
+  // The rows come first and are flushed before the error, so that the two never interleave.
+  const bool printed = printRows(printer);
+  if (failure) reportError(*failure);
+  return printed && !failure ? 0 : kExitError;
+}
+
+// A standard stream that was closed when the program started would let the next file opened
+// take its number, and the rows would be written into that file. Each is held by /dev/null, open
+// for reading only, so that writing to it still fails as writing to a closed stream does.
+void holdClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held != fd && held != -1) ::close(held);
+  }
 }
 
 }  // namespace
 }  // namespace tessaview
 
 int main(int argc, char** argv) {
+  tessaview::holdClosedStandardStreams();
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   return tessaview::run(tessaview::parseArguments(argc, argv));

@@ -40,6 +40,10 @@ const SerialCase kSerialCases[] = {
     {{1600, 2, 29, 0, 0, 0}, "1600/02/29 00:00:00", "-109512.00000000"},
     {{0, 1, 1, 0, 0, 0}, "0000/01/01 00:00:00", "-693959.00000000"},
     {{9999, 12, 31, 23, 59, 59}, "9999/12/31 23:59:59", "2958465.99998843"},
+    // Years beyond four digits take as many as they need, and read back.
+    {{10000, 1, 1, 0, 0, 0}, "10000/01/01 00:00:00", "2958466.00000000"},
+    {{123456, 7, 8, 9, 10, 11}, "123456/07/08 09:10:11", "44397608.38207176"},
+    {{-1, 12, 31, 0, 0, 0}, "-0001/12/31 00:00:00", "-693960.00000000"},
 };
 
 TEST(DateTimeTest, TextAndSerialNumberOfTableOfDates) {
@@ -48,11 +52,6 @@ TEST(DateTimeTest, TextAndSerialNumberOfTableOfDates) {
     EXPECT_EQ(utf8(row.date.serialText()), row.serial) << row.text;
     EXPECT_EQ(DateTime::fromText(fromUtf8(row.text)), row.date) << row.text;
   }
-}
-
-TEST(DateTimeTest, TextOfYearOutsideFourDigitsIsOverflow) {
-  EXPECT_EQ(errorNumberOf([] { (void)DateTime{10000, 1, 1, 0, 0, 0}.text(); }), error::Overflow);
-  EXPECT_EQ(errorNumberOf([] { (void)DateTime{-1, 12, 31, 0, 0, 0}.text(); }), error::Overflow);
 }
 
 TEST(DateTimeTest, FromTextRefusesAnythingButTheWrittenForm) {
@@ -64,6 +63,9 @@ TEST(DateTimeTest, FromTextRefusesAnythingButTheWrittenForm) {
       "2000/01/01 00:00:00 ",
       " 2000/01/01 00:00:00",
       "2000/01/01T00:00:00",
+      "02000/01/01 00:00:00",  // a year of five digits has no leading zero
+      "-2000/01/01",
+      "--2000/01/01 00:00:00",
       "2000/13/01 00:00:00",
       "2000/00/10 00:00:00",
       "2000/04/31 00:00:00",
@@ -123,15 +125,21 @@ TEST(DateTimeTest, LocalTimeFollowsDaylightSavingOfTheZone) {
   }
 }
 
-TEST(DateTimeTest, MomentWhoseYearDoesNotFitIsOverflow) {
+TEST(DateTimeTest, EveryMomentHasADateEvenBeyondTheCalendarOfTheCLibrary) {
   const ScopedTimeZone zone("UTC0");
-  EXPECT_EQ(
-      errorNumberOf([] { (void)DateTime::fromLocalTime(std::numeric_limits<std::time_t>::max()); }),
-      error::Overflow);
-  // A representable year beyond four digits reads, but has no text.
-  const DateTime far = DateTime::fromLocalTime(253402300800);  // 10000/01/01 00:00:00
-  EXPECT_EQ(far.year, 10000);
-  EXPECT_EQ(errorNumberOf([&] { (void)far.text(); }), error::Overflow);
+  const struct {
+    std::time_t moment;
+    const char* text;
+  } kMoments[] = {
+      {253402300800, "10000/01/01 00:00:00"},
+      {std::numeric_limits<std::time_t>::max(), "292277026596/12/04 15:30:07"},
+      {std::numeric_limits<std::time_t>::min(), "-292277022657/01/27 08:29:52"},
+  };
+  for (const auto& row : kMoments) {
+    const DateTime date = DateTime::fromLocalTime(row.moment);
+    EXPECT_EQ(utf8(date.text()), row.text) << row.moment;
+    EXPECT_EQ(DateTime::fromText(date.text()), date) << row.text;
+  }
 }
 
 }  // namespace

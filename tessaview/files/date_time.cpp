@@ -1,5 +1,6 @@
 #include "tessaview/files/date_time.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,9 +22,9 @@ int64_t daysFromCivil(int64_t year, int month, int day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int daysInMonth(int year, int month) {
+int daysInMonth(int64_t year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
@@ -44,11 +45,19 @@ int digitsAt(std::u16string_view text, std::size_t at, std::size_t count) {
 
 DateTime DateTime::fromLocalTime(std::time_t moment) {
   std::tm parts{};
-  // Fails only for a moment whose year does not fit the calendar's integer.
-  if (::localtime_r(&moment, &parts) == nullptr)
-    throw RuntimeError(error::Overflow, "date out of range");
+  int64_t cycles = 0;
+  if (::localtime_r(&moment, &parts) == nullptr) {
+    // Beyond the years the C library's calendar holds. The calendar repeats every 400 years to
+    // the second, so the moment is moved by whole cycles to within 400 years of 1970, where
+    // the zone's rules are those it applies to every later (or earlier) year.
+    constexpr int64_t kCycleSeconds = 146097 * kSecondsPerDay;
+    cycles = static_cast<int64_t>(moment) / kCycleSeconds;
+    const std::time_t shifted = moment - static_cast<std::time_t>(cycles * kCycleSeconds);
+    if (::localtime_r(&shifted, &parts) == nullptr)
+      throw RuntimeError(error::Overflow, "date out of range");
+  }
   DateTime date;
-  date.year = parts.tm_year + 1900;
+  date.year = parts.tm_year + int64_t{1900} + cycles * 400;
   date.month = parts.tm_mon + 1;
   date.day = parts.tm_mday;
   date.hour = parts.tm_hour;
@@ -59,43 +68,69 @@ DateTime DateTime::fromLocalTime(std::time_t moment) {
 }
 
 std::u16string DateTime::text() const {
-  if (year < 0 || year > 9999) throw RuntimeError(error::Overflow, "year " + std::to_string(year));
+  TextBuffer buffer;
+  return std::u16string(text(buffer));
+}
+
+std::u16string_view DateTime::text(TextBuffer& out) const {
   // Written digit by digit: this runs once per row, and a formatted print costs more than the
   // rest of the row's texts together.
-  std::u16string out(19, u' ');
-  auto put = [&out](std::size_t at, int value, int width) {
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-      out[at + static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + value % 10);
+  auto put = [&out](std::size_t at, int64_t value, std::size_t width) {
+    for (std::size_t i = width; i-- > 0; value /= 10)
+      out[at + i] = static_cast<char16_t>(u'0' + value % 10);
   };
-  put(0, year, 4);
-  out[4] = u'/';
-  put(5, month, 2);
-  out[7] = u'/';
-  put(8, day, 2);
-  put(11, hour, 2);
-  out[13] = u':';
-  put(14, minute, 2);
-  out[16] = u':';
-  put(17, second, 2);
-  return out;
+  std::size_t at = 0;
+  // The magnitude as unsigned, which holds that of the lowest year too.
+  uint64_t magnitude = year < 0 ? 0 - static_cast<uint64_t>(year) : static_cast<uint64_t>(year);
+  if (year < 0) out[at++] = u'-';
+  std::size_t yearDigits = 4;
+  for (uint64_t rest = magnitude / 10000; rest != 0; rest /= 10) ++yearDigits;
+  for (std::size_t i = yearDigits; i-- > 0; magnitude /= 10)
+    out[at + i] = static_cast<char16_t>(u'0' + magnitude % 10);
+  at += yearDigits;
+  out[at] = u'/';
+  put(at + 1, month, 2);
+  out[at + 3] = u'/';
+  put(at + 4, day, 2);
+  out[at + 6] = u' ';
+  put(at + 7, hour, 2);
+  out[at + 9] = u':';
+  put(at + 10, minute, 2);
+  out[at + 12] = u':';
+  put(at + 13, second, 2);
+  return std::u16string_view(out.data(), at + 15);
 }
 
 DateTime DateTime::fromText(std::u16string_view text) {
-  static constexpr char16_t kLayout[] = u"0000/00/00 00:00:00";
-  constexpr std::size_t kLength = sizeof kLayout / sizeof kLayout[0] - 1;
-  if (text.size() != kLength) throw RuntimeError(error::TypeMismatch, "not a date");
-  for (std::size_t i = 0; i < kLength; ++i) {
-    if (kLayout[i] != u'0' && text[i] != kLayout[i])
+  // The year: an optional "-" and four or more digits; then the fixed layout.
+  static constexpr char16_t kLayout[] = u"/00/00 00:00:00";
+  constexpr std::size_t kRest = sizeof kLayout / sizeof kLayout[0] - 1;
+  const bool negative = !text.empty() && text.front() == u'-';
+  const std::size_t yearAt = negative ? 1 : 0;
+  if (text.size() < yearAt + 4 + kRest || text.size() > yearAt + 19 + kRest)
+    throw RuntimeError(error::TypeMismatch, "not a date");
+  const std::size_t yearDigits = text.size() - kRest - yearAt;
+  const std::u16string_view rest = text.substr(yearAt + yearDigits);
+  for (std::size_t i = 0; i < kRest; ++i) {
+    if (kLayout[i] != u'0' && rest[i] != kLayout[i])
       throw RuntimeError(error::TypeMismatch, "not a date");
   }
+  int64_t year = 0;
+  for (std::size_t i = yearAt; i < yearAt + yearDigits; ++i) {
+    if (text[i] < u'0' || text[i] > u'9') throw RuntimeError(error::TypeMismatch, "not a date");
+    if (year > (INT64_MAX - 9) / 10) throw RuntimeError(error::TypeMismatch, "not a date");
+    year = year * 10 + (text[i] - u'0');
+  }
+  // Only the width text() writes: four digits, or more without a leading zero.
+  if (yearDigits > 4 && text[yearAt] == u'0') throw RuntimeError(error::TypeMismatch, "not a date");
   DateTime date;
-  date.year = digitsAt(text, 0, 4);
-  date.month = digitsAt(text, 5, 2);
-  date.day = digitsAt(text, 8, 2);
-  date.hour = digitsAt(text, 11, 2);
-  date.minute = digitsAt(text, 14, 2);
-  date.second = digitsAt(text, 17, 2);
-  const bool valid = date.year >= 0 && date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+  date.year = negative ? -year : year;
+  date.month = digitsAt(rest, 1, 2);
+  date.day = digitsAt(rest, 4, 2);
+  date.hour = digitsAt(rest, 7, 2);
+  date.minute = digitsAt(rest, 10, 2);
+  date.second = digitsAt(rest, 13, 2);
+  const bool valid = date.month >= 1 && date.month <= 12 && date.day >= 1 &&
                      date.day <= daysInMonth(date.year, date.month) && date.hour >= 0 &&
                      date.hour <= 23 && date.minute >= 0 && date.minute <= 59 && date.second >= 0 &&
                      date.second <= 59;
@@ -106,20 +141,30 @@ DateTime DateTime::fromText(std::u16string_view text) {
 int64_t DateTime::serialDays() const { return daysFromCivil(year, month, day) - kBaseDay; }
 
 std::u16string DateTime::serialText() const {
+  TextBuffer buffer;
+  return std::u16string(serialText(buffer));
+}
+
+std::u16string_view DateTime::serialText(TextBuffer& out) const {
   const int64_t days = serialDays();
   // Eight decimals of seconds / 86400, rounded half away from zero; the fraction's magnitude
   // is the time of day on both sides of the base date. 86399 s gives 99998843, so rounding
   // never carries into the whole days.
   const int64_t fraction =
       (static_cast<int64_t>(secondsOfDay()) * 100'000'000 + kSecondsPerDay / 2) / kSecondsPerDay;
-  std::u16string out = decimalText(days < 0 ? -days : days);
-  if (days < 0) out.insert(out.begin(), u'-');
-  out.push_back(u'.');
+  std::size_t at = 0;
+  if (days < 0) out[at++] = u'-';
+  uint64_t whole = days < 0 ? 0 - static_cast<uint64_t>(days) : static_cast<uint64_t>(days);
+  std::size_t digits = 1;
+  for (uint64_t rest = whole / 10; rest != 0; rest /= 10) ++digits;
+  for (std::size_t i = digits; i-- > 0; whole /= 10)
+    out[at + i] = static_cast<char16_t>(u'0' + whole % 10);
+  at += digits;
+  out[at++] = u'.';
   int64_t rest = fraction;
-  char16_t decimals[8];
-  for (int i = 7; i >= 0; --i, rest /= 10) decimals[i] = static_cast<char16_t>(u'0' + rest % 10);
-  out.append(decimals, 8);
-  return out;
+  for (std::size_t i = 8; i-- > 0; rest /= 10)
+    out[at + i] = static_cast<char16_t>(u'0' + rest % 10);
+  return std::u16string_view(out.data(), at + 8);
 }
 
 }  // namespace tessaview

@@ -1,11 +1,14 @@
 // The control's folder listing and column sorting, through real folders on disk.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tessaview/automation/headless_container.hpp"
@@ -189,6 +192,183 @@ TEST_F(ListingTest, FifoIsListedWithoutBeingOpened) {
   folder_.addFile("file");
   list();
   EXPECT_EQ(column(0), "pipe|file");
+}
+
+// --- one look-up per file, from the folder opened once
+
+// Every row whole, texts and tag, in list order, one line per row.
+std::string allRows(const Tessaview& control) {
+  std::string joined;
+  const auto items = control.ListItems();
+  for (int32_t k = 1; k <= items->Count(); ++k) {
+    const ListItem row = items->Item(k);
+    joined += utf8(row.Text());
+    for (int i = 1; i <= 4; ++i) joined += "|" + utf8(row.SubItems(i));
+    joined += "|" + utf8(row.Tag()) + "\n";
+  }
+  return joined;
+}
+
+bool setRecord(const std::string& path, const std::string& record) {
+  return ::setxattr(path.c_str(), "user.DOSATTRIB", record.data(), record.size(), 0) == 0;
+}
+
+TEST_F(ListingTest, EveryFilesRecordDecidesItsRowWhateverThePatternAndTheFolderHold) {
+  // A file server's records on a few files only, before and after many plain ones, so that
+  // some lie late in any enumeration order.
+  folder_.addFile("sys-first.txt");
+  if (!setRecord(folder_.pathOf("sys-first.txt"), "0x4"))
+    GTEST_SKIP() << "the file system keeps no user attributes";
+  folder_.addFile("hid-first.txt");
+  ASSERT_TRUE(setRecord(folder_.pathOf("hid-first.txt"), "0x2"));
+  for (int i = 0; i < 200; ++i) folder_.addFile("plain-" + std::to_string(1000 + i) + ".txt");
+  folder_.addFile("sys-last.txt");
+  ASSERT_TRUE(setRecord(folder_.pathOf("sys-last.txt"), "0x4"));
+  folder_.addFile("hid-last.txt");
+  ASSERT_TRUE(setRecord(folder_.pathOf("hid-last.txt"), "0x22"));
+  struct Case {
+    const char* pattern;
+    const char* rows;  // name=flags of the rows whose names do not start with "plain"
+  };
+  const Case cases[] = {
+      {"*.*", "hid-last.txt= h a|hid-first.txt= h  "},
+      {"hid-last.txt;sys-last.txt", "hid-last.txt= h a"},
+      {"hid-first.txt;sys-first.txt", "hid-first.txt= h  "},
+      {"sys-*", ""},
+  };
+  for (const Case& c : cases) {
+    list(c.pattern);
+    std::string rows;
+    for (int32_t k = 1; k <= control_.ListItems()->Count(); ++k) {
+      const ListItem row = control_.ListItems()->Item(k);
+      if (utf8(row.Text()).rfind("plain", 0) == 0) continue;
+      rows += (rows.empty() ? "" : "|") + utf8(row.Text()) + "=" + utf8(row.SubItems(4));
+    }
+    EXPECT_EQ(rows, c.rows) << c.pattern;
+  }
+}
+
+TEST_F(ListingTest, AFileDatedAfterYear9999GetsItsRowAndTheRowsAfterItStay) {
+  // ext4 cannot hold such a time; a memory file system can.
+  if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm";
+  const TempFolder memory("/dev/shm");
+  memory.addFile("b-far", 1, 253402300800);  // 10000/01/01 00:00:00 UTC
+  memory.addFile("a-near", 2, 1'000'000'000);
+  memory.addFile("c-farther", 3, 3'000'000'000'000);
+  struct stat info {};
+  ASSERT_EQ(::stat(memory.pathOf("c-farther").c_str(), &info), 0);
+  if (info.st_mtime != 3'000'000'000'000) GTEST_SKIP() << "the file system clamps times";
+  list(memory.path(), "*.*");
+  EXPECT_EQ(allRows(control_),
+            "c-farther||3|97036/03/20 05:20:00|    |   34747791.22222222\n"
+            "b-far||1|10000/01/01 00:00:00|    |    2958466.00000000\n"
+            "a-near||2|2001/09/09 01:46:40|    |      37143.07407407\n");
+}
+
+TEST_F(ListingTest, ThreadedLookUpsGiveTheRowsOfTheSingleThreadedListing) {
+  // folder/
+  //   f0000 ... f1999      sizes and times that differ per file, some read-only or hidden
+  //   link-file -> f0007   listed with f0007's details
+  //   link-dangling, link-loop, link-folder, sub/, pipe: no rows or rows without a look-up
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = (i % 7 == 0 ? "." : "") + std::string("f") + std::to_string(10000 + i);
+    folder_.addFile(name, i * 13, 1'000'000'000 + i * 3607, i % 5 == 0 ? 0444 : 0644);
+  }
+  folder_.addLink("link-file", ".f10007");
+  folder_.addLink("link-dangling", "missing");
+  folder_.addLink("link-loop", "link-loop");
+  folder_.addFolder("sub");
+  folder_.addLink("link-folder", "sub");
+  ASSERT_EQ(::mkfifo(folder_.pathOf("pipe").c_str(), 0644), 0);
+  control_.setSingleThreadedListing(true);
+  list();
+  const std::string single = allRows(control_);
+  control_.setSingleThreadedListing(false);
+  control_.ListItems()->Clear();
+  list();
+  EXPECT_EQ(allRows(control_), single);
+  EXPECT_EQ(control_.ListItems()->Count(), 2002);
+}
+
+// A link into a folder that may not be searched: its look-up fails with EACCES, which is no
+// "file gone". Root searches every folder, so CTest runs this again as nobody.
+TEST_F(ListingTest, ALookUpThatFailsOtherwiseEndsTheListingThreadedOrNot) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root searches every folder";
+  folder_.addFolder("listed");
+  folder_.addFolder("closed");
+  const std::string listed = folder_.pathOf("listed");
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = listed + "/f" + std::to_string(1000 + i);
+    ::close(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+  }
+  ASSERT_EQ(::symlink("../closed/file", (listed + "/f1700-link").c_str()), 0);
+  ::chmod(folder_.pathOf("closed").c_str(), 0);
+  std::string rows[2];
+  for (const bool singleThreaded : {true, false}) {
+    control_.ListItems()->Clear();
+    control_.setSingleThreadedListing(singleThreaded);
+    EXPECT_EQ(errorOf(listed), error::PermissionDenied) << singleThreaded;
+    rows[singleThreaded ? 0 : 1] = allRows(control_);
+  }
+  EXPECT_EQ(rows[1], rows[0]);
+  // f2499 down to f1701, then the failing name's row with its name and extension only.
+  EXPECT_EQ(control_.ListItems()->Count(), 2499 - 1701 + 1 + 1);
+  const ListItem last = control_.ListItems()->Item(control_.ListItems()->Count());
+  EXPECT_EQ(utf8(last.Text()), "f1700-link");
+  EXPECT_EQ(utf8(last.SubItems(2)), "");
+}
+
+TEST_F(ListingTest, ProgressIsReportedOnTheListingThreadOnly) {
+  for (int i = 0; i < 3000; ++i) folder_.addFile("f" + std::to_string(i));
+  control_.setPattern(u"*.*");
+  std::vector<ListingProgress> reports;
+  bool elsewhere = false;
+  const std::thread::id listingThread = std::this_thread::get_id();
+  control_.setListingProgressHook(
+      [&](const ListingProgress& progress) {
+        elsewhere = elsewhere || std::this_thread::get_id() != listingThread;
+        reports.push_back(progress);
+      },
+      std::chrono::nanoseconds(0));
+  control_.setPath(decodeFileName(folder_.path()));
+  EXPECT_FALSE(elsewhere);
+  bool lookedUp = false;
+  bool added = false;
+  for (const ListingProgress& report : reports) {
+    if (report.stage == ListingProgress::Stage::LookingUp) {
+      lookedUp = true;
+      EXPECT_EQ(report.total, 3000);
+      EXPECT_LE(report.done, 3000);
+    }
+    if (report.stage == ListingProgress::Stage::AddingRows) added = true;
+  }
+  EXPECT_TRUE(lookedUp);
+  EXPECT_TRUE(added);
+}
+
+TEST_F(ListingTest, AFolderSwappedDuringTheListingGivesOnlyTheListedFoldersFiles) {
+  // listed/  a b c   sizes 1 2 3      other/  a b c   sizes 7 8 9
+  folder_.addFolder("listed");
+  folder_.addFolder("other");
+  for (int i = 0; i < 3; ++i) {
+    const std::string name(1, static_cast<char>('a' + i));
+    folder_.addFile("listed/" + name, 1 + i);
+    folder_.addFile("other/" + name, 7 + i);
+  }
+  control_.setPattern(u"*.*");
+  bool swapped = false;
+  control_.setListingProgressHook(
+      [&](const ListingProgress&) {
+        if (swapped) return;
+        swapped = true;
+        ASSERT_EQ(::rename(folder_.pathOf("listed").c_str(), folder_.pathOf("was-listed").c_str()),
+                  0);
+        ASSERT_EQ(::rename(folder_.pathOf("other").c_str(), folder_.pathOf("listed").c_str()), 0);
+      },
+      std::chrono::nanoseconds(0));
+  control_.setPath(decodeFileName(folder_.pathOf("listed")));
+  EXPECT_TRUE(swapped);
+  EXPECT_EQ(column(2), "3|2|1");
 }
 
 // --- column sorting

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,6 @@
 #include "tessaview/base/text.hpp"
 #include "tessaview/files/date_time.hpp"
 #include "tessaview/files/file_info.hpp"
-#include "tessaview/files/internal/folder_reader.hpp"
 
 // Sections: construction | delegated properties | the control's own properties | listing |
 // column sorting | persistence | events and sizing.
@@ -38,33 +39,83 @@ std::u16string_view rightAlignedKey(std::u16string_view text, KeyField& field) {
   return std::u16string_view(field.data(), field.size());
 }
 
+// The decimal digits of a value, with "-" in front when negative, written into `out`.
+std::u16string_view decimalInto(int64_t value, char16_t (&out)[24]) {
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::size_t at = 24;
+  do {
+    out[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) out[--at] = u'-';
+  return std::u16string_view(out + at, 24 - at);
+}
+
+std::u16string_view attributeFlagsInto(uint32_t attributes, char16_t (&out)[4]) {
+  out[0] = (attributes & attribute::ReadOnly) ? u'r' : u' ';
+  out[1] = (attributes & attribute::Hidden) ? u'h' : u' ';
+  out[2] = (attributes & attribute::System) ? u's' : u' ';
+  out[3] = (attributes & attribute::Archive) ? u'a' : u' ';
+  return std::u16string_view(out, 4);
+}
+
+// A name's place in the order and the first code units after the prefix all names share,
+// packed so that comparing the numbers compares those units: most comparisons are decided
+// there, without reading the names, which lie scattered over a large buffer.
+struct NameKey {
+  uint64_t leading;
+  int32_t index;
+};
+
+uint64_t leadingUnits(std::u16string_view name, std::size_t from) {
+  uint64_t packed = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    // No name holds a NUL, so a shorter name's missing units order below every real one, as a
+    // prefix orders below the longer name.
+    const uint64_t unit = from + i < name.size() ? name[from + i] : 0;
+    packed = packed << 16 | unit;
+  }
+  return packed;
+}
+
 // Greater by UTF-16 code units, a longer text greater than its own prefix. Names in one folder
 // often share long prefixes, so equal runs are skipped four code units at a time.
 bool greaterByCodeUnits(std::u16string_view a, std::u16string_view b, std::size_t from) {
   const std::size_t common = std::min(a.size(), b.size());
-  std::size_t i = from;
+  std::size_t i = std::min(from, common);
   while (i + 4 <= common && std::memcmp(a.data() + i, b.data() + i, 4 * sizeof(char16_t)) == 0)
     i += 4;
   while (i < common && a[i] == b[i]) ++i;
   return i < common ? a[i] > b[i] : a.size() > b.size();
 }
 
-// Orders names greatest first. The units that every name begins with decide nothing, so each
-// comparison starts after them.
-void sortGreatestFirst(std::vector<std::u16string_view>& names) {
-  if (names.empty()) return;
-  std::size_t shared = names.front().size();
-  for (const std::u16string_view name : names) {
+// File1's names, greatest first by UTF-16 code units, as indexes into File1; O(n log n). This is
+// the order that repeated exchanges of neighbours give: File1 lists each name once, so no two
+// are equal and an unstable sort gives that same order.
+std::vector<int32_t> orderGreatestFirst(const FileListBox& files) {
+  const int32_t count = files.ListCount();
+  // The units that every name begins with decide nothing, so the keys start after them.
+  const std::u16string_view first = files.List(0);
+  std::size_t shared = first.size();
+  for (int32_t j = 1; j < count && shared > 0; ++j) {
+    const std::u16string_view name = files.List(j);
     const std::size_t limit = std::min(shared, name.size());
     shared = static_cast<std::size_t>(
         std::mismatch(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(limit),
-                      names.front().begin())
+                      first.begin())
             .first -
         name.begin());
   }
-  std::sort(names.begin(), names.end(), [shared](std::u16string_view a, std::u16string_view b) {
-    return greaterByCodeUnits(a, b, shared);
+  std::vector<NameKey> keys(static_cast<std::size_t>(count));
+  for (int32_t j = 0; j < count; ++j)
+    keys[static_cast<std::size_t>(j)] = {leadingUnits(files.List(j), shared), j};
+  std::sort(keys.begin(), keys.end(), [&](const NameKey& a, const NameKey& b) {
+    if (a.leading != b.leading) return a.leading > b.leading;
+    return greaterByCodeUnits(files.List(a.index), files.List(b.index), shared + 4);
   });
+  std::vector<int32_t> order(static_cast<std::size_t>(count));
+  for (std::size_t j = 0; j < keys.size(); ++j) order[j] = keys[j].index;
+  return order;
 }
 
 // Groups the row changes of one operation into a single notice for whatever draws the list,
@@ -218,77 +269,80 @@ std::u16string_view Tessaview::extensionOf(std::u16string_view name) {
   return name.substr(lastDot + 1);
 }
 
-void Tessaview::LoadFileList() {
-  File1.setPath(path_);
-  File1.setPattern(pattern_);
-  const int32_t count = File1.ListCount();
-  if (count == 0) {
-    ListView1.ListItems()->Clear();
-    return;
-  }
-  // The names stay in File1, which nothing changes until the next listing; they are ordered
-  // as views. Greatest first by UTF-16 code units, in O(n log n): the order that repeated
-  // exchanges of neighbours give. Names in one folder are unique, so no two are equal and an
-  // unstable sort gives that same order.
-  std::vector<std::u16string_view> names;
-  names.reserve(static_cast<std::size_t>(count));
-  for (int32_t j = 0; j < count; ++j) names.push_back(File1.List(j));
-  sortGreatestFirst(names);
+void Tessaview::setListingProgressHook(ListingProgressHook hook,
+                                       std::chrono::nanoseconds interval) {
+  File1.setProgressHook(hook, interval);
+  progress_ = std::move(hook);
+  progressInterval_ = interval;
+}
 
-  // Every row is looked up relative to the folder opened once ("" is the current folder).
-  // Opened before the list is cleared, so that a folder gone by now leaves the list as it was.
-  const FolderReader folder(path_);
+void Tessaview::LoadFileList() {
+  // Memory running out while the names are read, ordered or looked up leaves the list as it was.
+  try {
+    File1.setPath(path_);
+    File1.setPattern(pattern_);
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
+  }
+  std::vector<int32_t> order;
+  try {
+    const int32_t count = File1.ListCount();
+    if (count == 0) {
+      ListView1.ListItems()->Clear();
+      return;
+    }
+    order = orderGreatestFirst(File1);
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
+  }
+
+  // File1 opened the folder once and looked every file up relative to it; the rows are built
+  // from those look-ups, so a file gives its row from the folder that was listed.
   UpdateBatch batch(ListView1);
   ListView1.ListItems()->Clear();
-  bool someVanished = false;
-  for (const std::u16string_view name : names) {
+  auto lastReport = std::chrono::steady_clock::now();
+  const auto total = static_cast<int64_t>(order.size());
+  for (std::size_t done = 0; done < order.size(); ++done) {
+    if (progress_ && done % 256 == 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastReport >= progressInterval_) {
+        lastReport = now;
+        progress_({ListingProgress::Stage::AddingRows, static_cast<int64_t>(done), total});
+      }
+    }
     try {
-      AddFileItem(name, folder);
-    } catch (const RuntimeError& failure) {
-      // Another program removed the file after the enumeration: it gets no row.
-      if (failure.number() != error::FileNotFound) throw;
-      someVanished = true;
+      AddFileItem(order[done]);
+    } catch (const std::bad_alloc&) {
+      throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
     }
-  }
-  if (someVanished) requireFolderStillThere();
-}
-
-// Files vanish one by one; a folder that vanished as a whole is an error, not an empty list.
-void Tessaview::requireFolderStillThere() const {
-  try {
-    FileInfo::lookUp(path_.empty() ? u"." : path_);
-  } catch (const RuntimeError& failure) {
-    if (failure.number() == error::FileNotFound)
-      throw RuntimeError(error::PathNotFound, "folder removed");
-    throw;
   }
 }
 
-void Tessaview::AddFileItem(std::u16string_view name, const FolderReader& folder) {
-  FileDetails details;
-  try {
-    details = folder.lookUp(name);  // one look-up per file, relative to the open folder
-    // Replaced by a folder since the enumeration: the file is gone, and a folder gets no row.
-    if ((details.attributes & attribute::Directory) != 0) {
-      throw RuntimeError(error::FileNotFound, toDisplayUtf8(name));
-    }
-  } catch (const RuntimeError& failure) {
-    if (failure.number() == error::FileNotFound) throw;
-    // Any other failure ends the listing; the row shows what was known before it.
+void Tessaview::AddFileItem(int32_t index) {
+  const std::u16string_view name = File1.List(index);
+  const std::u16string extension = lowerCase(extensionOf(name));
+  if (const int failure = File1.LookUpFailure(index); failure != 0) {
+    // The look-up failed: the listing ends here; the row shows what was known before it.
     ListItem item = ListView1.ListItems()->Add(name);
-    item.setSubItems(1, lowerCase(extensionOf(name)));
-    throw;
+    item.setSubItems(1, extension);
+    std::u16string path = path_;
+    if (!path.empty() && path.back() != u'/') path.push_back(u'/');
+    throwFromErrno(failure, toDisplayUtf8(path.append(name)));
   }
+  const FileDetails& details = File1.Details(index);
   const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
   ListItem item = ListView1.ListItems()->Add(name);
-  item.setSubItems(1, lowerCase(extensionOf(name)));
-  item.setSubItems(2, decimalText(details.length));
-  item.setSubItems(3, modified.text());
+  item.setSubItems(1, extension);
+  char16_t size[24];
+  item.setSubItems(2, decimalInto(details.length, size));
+  DateTime::TextBuffer text;
+  item.setSubItems(3, modified.text(text));
   // The key is that of the date as its text shows it, to the whole second; the text reads back
   // to exactly these fields, so they are used as they are.
   KeyField dateKey;
-  item.setTag(rightAlignedKey(modified.serialText(), dateKey));
-  item.setSubItems(4, FileInfo::attributeFlags(details.attributes));
+  item.setTag(rightAlignedKey(modified.serialText(text), dateKey));
+  char16_t flags[4];
+  item.setSubItems(4, attributeFlagsInto(details.attributes, flags));
 }
 
 // ----------------------------------------------------------------------------- column sorting

@@ -14,7 +14,6 @@
 
 namespace tessaview {
 
-class FolderReader;
 class PropertyBag;
 
 // The file-list control: lists the files of Path that match Pattern in its list view, one row a
@@ -81,6 +80,13 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
   const ListView& listView() const { return ListView1; }
   const FileListBox& fileListBox() const { return File1; }
 
+  // Reports how far a listing has come (reading, looking up, adding rows), on the thread that
+  // lists; see ListingProgress. The hook must not change this control.
+  void setListingProgressHook(ListingProgressHook hook,
+                              std::chrono::nanoseconds interval = kProgressInterval);
+  // Look-ups on the listing's thread alone; the rows are the same as with the worker threads.
+  void setSingleThreadedListing(bool singleThreaded) { File1.setSingleThreaded(singleThreaded); }
+
   // Design size of a newly placed control and of its list view, in twips.
   static constexpr int kDesignWidthTwips = 4800;
   static constexpr int kDesignHeightTwips = 3600;
@@ -89,9 +95,9 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
 
  private:
   void LoadFileList();
-  void AddFileItem(std::u16string_view name, const FolderReader& folder);
+  // The row of File1's name at `index`, from the look-up File1 made of it.
+  void AddFileItem(int32_t index);
   static std::u16string_view extensionOf(std::u16string_view name);
-  void requireFolderStillThere() const;
 
   // ListView1's events.
   void ListView1_Click() override;
@@ -107,6 +113,8 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
   Container& site_;
   ListView ListView1;
   FileListBox File1;
+  ListingProgressHook progress_;
+  std::chrono::nanoseconds progressInterval_ = kProgressInterval;
   std::u16string path_;
   std::u16string fileName_;
   std::u16string pattern_;

@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -13,21 +16,31 @@
 #include "tessaview/base/text.hpp"
 #include "tessaview/files/file_info.hpp"
 #include "tessaview/files/internal/folder_reader.hpp"
+#include "tessaview/files/internal/look_up_pool.hpp"
 #include "tessaview/files/internal/pattern_matcher.hpp"
 
 namespace tessaview {
 
-// The entries of one enumeration whose names match, before the per-entry checks.
+// The entries of one enumeration whose names match, before they are looked up: each name's
+// bytes as the folder gave them (NUL-terminated, back to back) and its decoded text.
 struct FileListBox::Enumeration {
   struct Entry {
-    std::u16string name;
-    std::string bytes;
+    std::size_t bytesAt;
+    std::size_t nameAt;
+    std::size_t nameLength;
     unsigned char type;  // the directory entry's DT_ type
   };
   explicit Enumeration(std::string folderBytes) : folder(std::move(folderBytes)) {}
 
+  const char* bytesOf(const Entry& entry) const { return bytes.data() + entry.bytesAt; }
+  std::u16string_view nameOf(const Entry& entry) const {
+    return std::u16string_view(names).substr(entry.nameAt, entry.nameLength);
+  }
+
   FolderReader folder;
   bool entriesRead = false;
+  std::vector<char> bytes;
+  std::u16string names;
   std::vector<Entry> entries;
 };
 
@@ -41,29 +54,90 @@ bool isDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-std::optional<mode_t> typeOfEntry(unsigned char type) {
-  switch (type) {
-    case DT_REG:
-      return S_IFREG;
-    case DT_FIFO:
-      return S_IFIFO;
-    case DT_SOCK:
-      return S_IFSOCK;
-    case DT_CHR:
-      return S_IFCHR;
-    case DT_BLK:
-      return S_IFBLK;
-    default:
-      return std::nullopt;  // DT_LNK and DT_UNKNOWN need a look at the target
-  }
+bool isAscii(std::string_view bytes) {
+  for (const char byte : bytes)
+    if (static_cast<unsigned char>(byte) >= 0x80) return false;
+  return true;
 }
+
+// Folders below this many files are looked up on the calling thread alone: waking a worker
+// costs more than it saves.
+constexpr std::size_t kThreadedFrom = 512;
+// Look-ups timed on the calling thread before the rest is shared out, and the time per look-up
+// above which the file system is taken to be slow (a network share, FUSE): deeper concurrency
+// then overlaps the waits.
+constexpr std::size_t kProbeLookUps = 32;
+constexpr auto kSlowLookUp = std::chrono::microseconds(200);
+
+// A file of the folder, or an entry whose look-up failed and whose row raises that failure.
+bool isListed(const FolderReader::EntryLookUp& result) {
+  switch (result.kind) {
+    case FolderReader::EntryKind::File:
+      return (result.details.attributes & attribute::System) == 0;
+    case FolderReader::EntryKind::Failed:
+      return true;
+    case FolderReader::EntryKind::Gone:
+    case FolderReader::EntryKind::NotAFile:
+      return false;
+  }
+  return false;
+}
+
+// Remembers the names seen so far, to list a name the file system returns twice only once.
+// Open addressing over entry numbers: a few bytes per name and no allocation per name.
+class SeenNames {
+ public:
+  // True when `name` was not seen before; it is then remembered as `entry`.
+  template <typename NameOf>
+  bool insert(std::string_view name, uint32_t entry, const NameOf& nameOf) {
+    if ((count_ + 1) * 2 > slots_.size()) grow(nameOf);
+    for (std::size_t at = slotOf(name);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at] == kEmpty) {
+        slots_[at] = entry;
+        ++count_;
+        return true;
+      }
+      if (nameOf(slots_[at]) == name) return false;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  std::size_t slotOf(std::string_view name) const {
+    return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
+  }
+  template <typename NameOf>
+  void grow(const NameOf& nameOf) {
+    std::vector<uint32_t> old(std::max<std::size_t>(64, slots_.size() * 2), kEmpty);
+    old.swap(slots_);
+    for (const uint32_t entry : old) {
+      if (entry == kEmpty) continue;
+      std::size_t at = slotOf(nameOf(entry));
+      while (slots_[at] != kEmpty) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = entry;
+    }
+  }
+
+  std::vector<uint32_t> slots_;
+  std::size_t count_ = 0;
+};
 
 // Visits every entry that is not a folder, in the folder's own order; an entry that says it
 // is a folder is out before its name is even decoded.
 template <typename Visit>
-void readEntries(int folderFd, const std::string& folderBytes, Visit visit) {
+void readEntries(int folderFd, const std::string& folderBytes, Visit visit,
+                 const ListingProgressHook& progress, std::chrono::nanoseconds interval) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(kEntryBufferSize);
+  int64_t read = 0;
+  auto lastReport = std::chrono::steady_clock::now();
   for (;;) {
+    if (progress) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastReport >= interval) {
+        lastReport = now;
+        progress({ListingProgress::Stage::Reading, read, -1});
+      }
+    }
     const ssize_t got = ::getdents64(folderFd, buffer.get(), kEntryBufferSize);
     // A folder removed since it was opened answers ENOENT, which is 76.
     if (got < 0) throwFromErrno(errno, toDisplayUtf8(decodeFileName(folderBytes)));
@@ -71,6 +145,7 @@ void readEntries(int folderFd, const std::string& folderBytes, Visit visit) {
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
       at += entry->d_reclen;
+      ++read;
       if (entry->d_type == DT_DIR || isDotOrDotDot(entry->d_name)) continue;
       visit(std::string_view(entry->d_name), entry->d_type);
     }
@@ -89,15 +164,44 @@ std::shared_ptr<FileListBox::Enumeration> FileListBox::open(const std::u16string
   return std::make_shared<Enumeration>(FolderReader::pathBytesOf(path));
 }
 
-void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& pattern) {
+void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& pattern) const {
   const PatternMatcher matcher(pattern);
+  std::vector<char> bytes;
+  std::u16string names;
   std::vector<Enumeration::Entry> entries;
-  readEntries(enumeration.folder.fd(), enumeration.folder.pathBytes(),
-              [&](std::string_view bytes, unsigned char type) {
-                std::u16string name = decodeFileName(bytes);
-                if (!matcher.matches(name)) return;
-                entries.push_back({std::move(name), std::string(bytes), type});
-              });
+  SeenNames seen;
+  const auto bytesOfEntry = [&](uint32_t entry) {
+    return std::string_view(bytes.data() + entries[entry].bytesAt);
+  };
+  readEntries(
+      enumeration.folder.fd(), enumeration.folder.pathBytes(),
+      [&](std::string_view name, unsigned char type) {
+        const std::size_t nameAt = names.size();
+        if (isAscii(name)) {
+          names.append(name.begin(), name.end());
+        } else {
+          names += decodeFileName(name);
+        }
+        const std::size_t nameLength = names.size() - nameAt;
+        if (!matcher.matches(std::u16string_view(names).substr(nameAt))) {
+          names.resize(nameAt);
+          return;
+        }
+        const std::size_t bytesAt = bytes.size();
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back('\0');
+        entries.push_back({bytesAt, nameAt, nameLength, type});
+        if (entries.size() >= UINT32_MAX)
+          throw RuntimeError(error::OutOfMemory, "too many files in one folder");
+        if (!seen.insert(name, static_cast<uint32_t>(entries.size() - 1), bytesOfEntry)) {
+          entries.pop_back();
+          bytes.resize(bytesAt);
+          names.resize(nameAt);
+        }
+      },
+      progress_, progressInterval_);
+  enumeration.bytes = std::move(bytes);
+  enumeration.names = std::move(names);
   enumeration.entries = std::move(entries);
   enumeration.entriesRead = true;
 }
@@ -129,26 +233,80 @@ void FileListBox::settle() const {
       unsettled_ = std::make_shared<Enumeration>(unsettled_->folder.pathBytes());
     readMatching(*unsettled_, pattern_);
   }
-  const std::shared_ptr<Enumeration> enumeration = std::exchange(unsettled_, nullptr);
-  const FolderReader& folder = enumeration->folder;
-  names_.clear();
-  nameSpans_.clear();
+  const Enumeration& enumeration = *unsettled_;
+  const FolderReader& folder = enumeration.folder;
+  const std::size_t count = enumeration.entries.size();
+
+  // One look-up per entry, each into its own slot, so that the threads share nothing.
+  std::vector<FolderReader::EntryLookUp> found(count);
+  const auto lookUp = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Enumeration::Entry& entry = enumeration.entries[i];
+      found[i] = folder.lookUpEntry(enumeration.bytesOf(entry), entry.type);
+    }
+  };
+  folder.prepareForLookUps();
+  const std::function<void(std::size_t)> report = [&](std::size_t done) {
+    if (progress_) {
+      progress_({ListingProgress::Stage::LookingUp, static_cast<int64_t>(done),
+                 static_cast<int64_t>(count)});
+    }
+  };
+  if (singleThreaded_ || count < kThreadedFrom) {
+    LookUpPool::shared().run(0, count, {count, 1}, lookUp, report, progressInterval_);
+  } else {
+    const auto start = std::chrono::steady_clock::now();
+    lookUp(0, kProbeLookUps);
+    const bool slow = std::chrono::steady_clock::now() - start > kSlowLookUp * kProbeLookUps;
+    const LookUpPool::Shape shape = slow ? LookUpPool::Shape{4, LookUpPool::kSlowThreads}
+                                         : LookUpPool::Shape{256, LookUpPool::localThreads()};
+    LookUpPool::shared().run(kProbeLookUps, count, shape, lookUp, report, progressInterval_);
+  }
+
+  std::u16string names;
+  std::vector<std::pair<uint32_t, uint32_t>> nameSpans;
+  std::vector<FileDetails> details;
+  std::vector<std::pair<uint32_t, int>> failures;
   // Sized once: a grown buffer would keep up to as much again unused, for every name.
+  std::size_t kept = 0;
   std::size_t totalLength = 0;
-  for (const Enumeration::Entry& entry : enumeration->entries) totalLength += entry.name.size();
-  names_.reserve(totalLength);
-  nameSpans_.reserve(enumeration->entries.size());
-  for (Enumeration::Entry& entry : enumeration->entries) {
-    std::optional<mode_t> type = typeOfEntry(entry.type);
-    if (!type) type = folder.targetType(entry.bytes);  // one statx, links and unknown types only
-    // A link that leads nowhere, or an entry gone since the enumeration, is simply not a file
-    // of the folder.
-    if (!type || S_ISDIR(*type)) continue;
-    const std::optional<uint32_t> bits = folder.storedAttributes(entry.bytes, *type);
-    if (bits && (*bits & attribute::System) != 0) continue;
-    nameSpans_.push_back(
-        {static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(entry.name.size())});
-    names_ += entry.name;
+  bool someGone = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const FolderReader::EntryLookUp& result = found[i];
+    someGone = someGone || result.kind == FolderReader::EntryKind::Gone;
+    if (!isListed(result)) continue;
+    ++kept;
+    totalLength += enumeration.entries[i].nameLength;
+  }
+  // Files vanish one by one; a folder that vanished as a whole is an error, not an empty list.
+  if (someGone && folder.removed()) {
+    throw RuntimeError(error::PathNotFound,
+                       "folder removed: " + toDisplayUtf8(decodeFileName(folder.pathBytes())));
+  }
+  if (totalLength > UINT32_MAX) throw RuntimeError(error::OutOfMemory, "names too long");
+  names.reserve(totalLength);
+  nameSpans.reserve(kept);
+  details.reserve(kept);
+  for (std::size_t i = 0; i < count; ++i) {
+    const FolderReader::EntryLookUp& result = found[i];
+    if (!isListed(result)) continue;
+    const std::u16string_view name = enumeration.nameOf(enumeration.entries[i]);
+    if (result.kind == FolderReader::EntryKind::Failed)
+      failures.emplace_back(static_cast<uint32_t>(nameSpans.size()), result.failure);
+    nameSpans.emplace_back(static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size()));
+    names += name;
+    details.push_back(result.details);
+  }
+  names_ = std::move(names);
+  nameSpans_ = std::move(nameSpans);
+  details_ = std::move(details);
+  failures_ = std::move(failures);
+  unsettled_ = nullptr;
+}
+
+void FileListBox::checkIndex(int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= nameSpans_.size()) {
+    throw RuntimeError(error::SubscriptOutOfRange, "List(" + std::to_string(index) + ")");
   }
 }
 
@@ -159,11 +317,23 @@ int32_t FileListBox::ListCount() const {
 
 std::u16string_view FileListBox::List(int32_t index) const {
   settle();
-  if (index < 0 || static_cast<std::size_t>(index) >= nameSpans_.size()) {
-    throw RuntimeError(error::SubscriptOutOfRange, "List(" + std::to_string(index) + ")");
-  }
+  checkIndex(index);
   const auto [offset, length] = nameSpans_[static_cast<std::size_t>(index)];
   return std::u16string_view(names_).substr(offset, length);
+}
+
+const FileDetails& FileListBox::Details(int32_t index) const {
+  settle();
+  checkIndex(index);
+  return details_[static_cast<std::size_t>(index)];
+}
+
+int FileListBox::LookUpFailure(int32_t index) const {
+  settle();
+  checkIndex(index);
+  const auto at = std::lower_bound(failures_.begin(), failures_.end(),
+                                   std::pair<uint32_t, int>(static_cast<uint32_t>(index), 0));
+  return at != failures_.end() && at->first == static_cast<uint32_t>(index) ? at->second : 0;
 }
 
 }  // namespace tessaview

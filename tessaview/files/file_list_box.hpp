@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tessaview/files/file_info.hpp"
+#include "tessaview/files/listing_progress.hpp"
 #include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
@@ -37,6 +40,21 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   // the next Path or Pattern.
   std::u16string_view List(int32_t index) const;
 
+  // What the look-up of List(index) found, for the row of that name: its details, or the errno
+  // of a look-up that failed (0 when it did not). Same indexes and errors as List.
+  const FileDetails& Details(int32_t index) const;
+  int LookUpFailure(int32_t index) const;
+
+  // Reports the progress of reading and looking up, at most once per interval; see
+  // ListingProgress.
+  void setProgressHook(ListingProgressHook hook,
+                       std::chrono::nanoseconds interval = kProgressInterval) {
+    progress_ = std::move(hook);
+    progressInterval_ = interval;
+  }
+  // Look-ups on the calling thread alone, for comparing with the threaded listing.
+  void setSingleThreaded(bool singleThreaded) { singleThreaded_ = singleThreaded; }
+
  private:
   struct Enumeration;
   // Opens the folder: raises 76, 70, 52 or the errno's error. Its entries are read by
@@ -44,10 +62,12 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   static std::shared_ptr<Enumeration> open(const std::u16string& path);
   // Reads the folder's entries and keeps those whose names match; raises every error of
   // reading. The checks that need a call per entry wait for settle().
-  static void readMatching(Enumeration& enumeration, const std::u16string& pattern);
-  // Leaves out links that lead nowhere or to folders, and files with the system attribute.
-  // Runs once, on the first read after a change; raises only what reading the folder raises.
+  void readMatching(Enumeration& enumeration, const std::u16string& pattern) const;
+  // Looks up every matching entry and leaves out those gone, folders, links that lead nowhere,
+  // to folders or in a loop, and files with the system attribute. Runs once, on the first read
+  // after a change; raises what reading the folder raises, and 76 for a folder removed.
   void settle() const;
+  void checkIndex(int32_t index) const;
 
   std::u16string path_;
   std::u16string pattern_;
@@ -57,6 +77,11 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   // a few bytes per name beside its text.
   mutable std::u16string names_;
   mutable std::vector<std::pair<uint32_t, uint32_t>> nameSpans_;
+  mutable std::vector<FileDetails> details_;                // one per name
+  mutable std::vector<std::pair<uint32_t, int>> failures_;  // (index, errno), by index
+  ListingProgressHook progress_;
+  std::chrono::nanoseconds progressInterval_ = kProgressInterval;
+  bool singleThreaded_ = false;
 };
 
 }  // namespace tessaview

@@ -18,9 +18,17 @@ namespace {
 
 }  // namespace
 
-TempFolder::TempFolder() {
+namespace {
+std::string temporaryBase() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaview-test-XXXXXX";
+  return base && *base ? base : "/tmp";
+}
+}  // namespace
+
+TempFolder::TempFolder() : TempFolder(temporaryBase()) {}
+
+TempFolder::TempFolder(const std::string& base) {
+  std::string pattern = base + "/tessaview-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
   path_ = pattern;
 }

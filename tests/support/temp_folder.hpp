@@ -13,6 +13,8 @@ namespace tessaview::test {
 class TempFolder {
  public:
   TempFolder();
+  // A folder inside `base` instead of $TMPDIR (for example on a file system of another kind).
+  explicit TempFolder(const std::string& base);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

@@ -13,6 +13,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <fstream>
+#include <string>
 
 #include "tessaview/files/file_info.hpp"
 
@@ -20,8 +22,8 @@ namespace tessaview {
 namespace {
 
 // statfs f_type values of the file systems that keep the bits themselves.
-constexpr long kFatMagic = 0x4d44;       // msdos and vfat
-constexpr long kFuseMagic = 0x65735546;  // FUSE, where NTFS volumes are usually mounted
+constexpr long kFatMagic = 0x4d44;                           // msdos and vfat
+constexpr long kFuseMagic = DosAttributes::kFuseFileSystem;  // where NTFS is often mounted
 constexpr long kNtfsMagic = 0x5346544e;
 constexpr long kNtfs3Magic = 0x7366746e;
 
@@ -44,26 +46,37 @@ struct XattrArgs {
 
 std::atomic<bool> getxattratMissing{false};
 
-ssize_t readExtendedAttributeByPath(int folderFd, std::string_view folderPrefix,
-                                    const std::string& name, const char* attribute, void* buffer,
-                                    std::size_t size) {
-  if (folderFd == AT_FDCWD) return ::getxattr(name.c_str(), attribute, buffer, size);
-  std::string path(folderPrefix);
-  if (!path.empty() && path.back() != '/') path.push_back('/');
+// Whether /proc shows this process's descriptors as folders' links, asked once.
+bool descriptorLinksWork() {
+  static const bool work = ::access("/proc/self/fd", X_OK) == 0;
+  return work;
+}
+
+ssize_t readExtendedAttributeByPath(int folderFd, std::string_view folderPrefix, const char* name,
+                                    const char* attribute, void* buffer, std::size_t size) {
+  if (folderFd == AT_FDCWD) return ::getxattr(name, attribute, buffer, size);
+  // Through the open folder's descriptor where /proc allows it, so that the name is resolved in
+  // the folder that was listed even if another now stands at its path.
+  std::string path;
+  if (descriptorLinksWork()) {
+    path = "/proc/self/fd/" + std::to_string(folderFd) + "/";
+  } else {
+    path = folderPrefix;
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+  }
   path += name;
   return ::getxattr(path.c_str(), attribute, buffer, size);
 }
 
 // One extended attribute of folderPrefix + name, following links (getxattr, like the statx
 // that found the file); -1 and errno on failure.
-ssize_t readExtendedAttribute(int folderFd, std::string_view folderPrefix, const std::string& name,
+ssize_t readExtendedAttribute(int folderFd, std::string_view folderPrefix, const char* name,
                               const char* attribute, void* buffer, std::size_t size) {
   if (getxattratMissing.load(std::memory_order_relaxed)) {
     return readExtendedAttributeByPath(folderFd, folderPrefix, name, attribute, buffer, size);
   }
   XattrArgs args{reinterpret_cast<uintptr_t>(buffer), static_cast<uint32_t>(size), 0};
-  const long got =
-      ::syscall(kGetxattratNumber, folderFd, name.c_str(), 0, attribute, &args, sizeof args);
+  const long got = ::syscall(kGetxattratNumber, folderFd, name, 0, attribute, &args, sizeof args);
   if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<ssize_t>(got);
   // Older kernels answer ENOSYS; some system-call filters answer EPERM for a call they do not
   // know, which a read of these attributes never does otherwise.
@@ -140,11 +153,17 @@ constexpr uint32_t kAttributeFieldValid = 1;
 
 }  // namespace
 
-DosAttributes::Store DosAttributes::storeOfFileSystem(long fileSystemType) {
+DosAttributes::Store DosAttributes::storeOfFileSystem(long fileSystemType,
+                                                      std::string_view fuseMountType) {
   switch (fileSystemType) {
     case kFatMagic:
       return Store::FatBits;
     case kFuseMagic:
+      // Other FUSE mounts (network and passthrough file systems) would only answer "no such
+      // attribute", and each question costs a round trip.
+      return fuseMountType == "fuseblk" || fuseMountType.find("ntfs") != std::string_view::npos
+                 ? Store::NtfsBits
+                 : Store::FileServerRecord;
     case kNtfsMagic:
     case kNtfs3Magic:
       return Store::NtfsBits;
@@ -157,32 +176,55 @@ DosAttributes::Store DosAttributes::storeOfFolder(int folderFd) {
   struct statfs info {};
   // A folder whose file system cannot be told keeps its bits nowhere special.
   if (::fstatfs(folderFd, &info) != 0) return Store::FileServerRecord;
-  return storeOfFileSystem(static_cast<long>(info.f_type));
+  if (static_cast<long>(info.f_type) != kFuseMagic)
+    return storeOfFileSystem(static_cast<long>(info.f_type));
+  struct statx mount {};
+  if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &mount) != 0 ||
+      (mount.stx_mask & STATX_MNT_ID) == 0) {
+    return storeOfFileSystem(kFuseMagic);
+  }
+  return storeOfFileSystem(kFuseMagic, mountType(mount.stx_mnt_id));
+}
+
+std::string DosAttributes::mountType(uint64_t mountId) {
+  // A line: "id parent major:minor root point options [optional fields...] - type source ...".
+  std::ifstream table("/proc/self/mountinfo");
+  std::string line;
+  const std::string id = std::to_string(mountId) + " ";
+  while (std::getline(table, line)) {
+    if (line.compare(0, id.size(), id) != 0) continue;
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string::npos) return {};
+    const std::size_t begin = separator + 3;
+    return line.substr(begin, line.find(' ', begin) - begin);
+  }
+  return {};
 }
 
 std::optional<uint32_t> DosAttributes::read(int folderFd, std::string_view folderPrefix,
-                                            const std::string& name, mode_t type) const {
+                                            const char* name, mode_t type,
+                                            bool* unsupported) const {
   switch (store_) {
     case Store::FatBits:
       // FAT has no extended attributes, so the ioctl is the only source.
       return readFatBits(folderFd, name, type);
     case Store::NtfsBits:
       if (const auto bits = readNtfsBits(folderFd, folderPrefix, name)) return bits;
-      return readFileServerRecord(folderFd, folderPrefix, name, type);
+      return readFileServerRecord(folderFd, folderPrefix, name, type, nullptr);
     case Store::FileServerRecord:
-      return readFileServerRecord(folderFd, folderPrefix, name, type);
+      return readFileServerRecord(folderFd, folderPrefix, name, type, unsupported);
   }
   return std::nullopt;
 }
 
-std::optional<uint32_t> DosAttributes::readFatBits(int folderFd, const std::string& name,
+std::optional<uint32_t> DosAttributes::readFatBits(int folderFd, const char* name,
                                                    mode_t type) const {
   // The ioctl needs a descriptor; only regular files and folders are ever opened, read-only and
   // without blocking, so no device or FIFO sees an open.
   if (!S_ISREG(type) && !S_ISDIR(type)) return std::nullopt;
   const int flags =
       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(type) ? O_DIRECTORY : 0);
-  const int fd = ::openat(folderFd, name.c_str(), flags);
+  const int fd = ::openat(folderFd, name, flags);
   if (fd < 0) return std::nullopt;
   uint32_t bits = 0;
   const int result = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &bits);
@@ -192,7 +234,7 @@ std::optional<uint32_t> DosAttributes::readFatBits(int folderFd, const std::stri
 }
 
 std::optional<uint32_t> DosAttributes::readNtfsBits(int folderFd, std::string_view folderPrefix,
-                                                    const std::string& name) const {
+                                                    const char* name) const {
   uint32_t bits = 0;
   const ssize_t got =
       readExtendedAttribute(folderFd, folderPrefix, name, "system.ntfs_attrib", &bits, sizeof bits);
@@ -202,8 +244,8 @@ std::optional<uint32_t> DosAttributes::readNtfsBits(int folderFd, std::string_vi
 
 std::optional<uint32_t> DosAttributes::readFileServerRecord(int folderFd,
                                                             std::string_view folderPrefix,
-                                                            const std::string& name,
-                                                            mode_t type) const {
+                                                            const char* name, mode_t type,
+                                                            bool* unsupported) const {
   // User attributes exist only on regular files and folders; asking for others costs a call
   // that always answers "no data".
   if (!S_ISREG(type) && !S_ISDIR(type)) return std::nullopt;
@@ -213,6 +255,7 @@ std::optional<uint32_t> DosAttributes::readFileServerRecord(int folderFd,
                                             buffer.data(), buffer.size());
   // ENODATA is the usual answer; any failure here means that no record can be read, and the
   // caller falls back to the bits it derives itself.
+  if (got < 0 && errno == ENOTSUP && unsupported != nullptr) *unsupported = true;
   if (got <= 0) return std::nullopt;
   return parseFileServerRecord(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
 }

@@ -21,8 +21,17 @@ class DosAttributes {
     FileServerRecord,  // only what a file server stored as "user.DOSATTRIB"
   };
 
-  static Store storeOfFileSystem(long fileSystemType);  // statfs's f_type
-  static Store storeOfFolder(int folderFd);             // one fstatfs
+  static constexpr long kFuseFileSystem = 0x65735546;  // statfs's f_type of every FUSE mount
+
+  // statfs's f_type; a FUSE mount keeps NTFS bits only when its type in the mount table
+  // names an NTFS driver (or a block device, as NTFS drivers mount), so `fuseMountType` is
+  // that type where known.
+  static Store storeOfFileSystem(long fileSystemType, std::string_view fuseMountType = "fuseblk");
+  // One fstatfs; on FUSE also the folder's line of the mount table.
+  static Store storeOfFolder(int folderFd);
+  // The type that the mount table gives the mount with this identifier (statx's stx_mnt_id),
+  // empty when unknown.
+  static std::string mountType(uint64_t mountId);
 
   explicit DosAttributes(Store store) : store_(store) {}
   Store store() const { return store_; }
@@ -32,9 +41,10 @@ class DosAttributes {
   // folderPrefix + name is the path used where the system cannot read attributes relative to a
   // folder. `type` is the S_IFMT type of the file (of the link's target). Costs one extended
   // attribute read, or on FAT an open, an ioctl and a close of a regular file or folder; never
-  // opens anything else.
-  std::optional<uint32_t> read(int folderFd, std::string_view folderPrefix, const std::string& name,
-                               mode_t type) const;
+  // opens anything else. `unsupported`, where given, is set when the file system answers that
+  // it keeps no such attributes at all.
+  std::optional<uint32_t> read(int folderFd, std::string_view folderPrefix, const char* name,
+                               mode_t type, bool* unsupported = nullptr) const;
 
   // The bits of a file server's record: the text "0x" and hexadecimal digits (a terminating NUL
   // optional), or that text (possibly empty) and its NUL followed by the binary record of
@@ -42,11 +52,12 @@ class DosAttributes {
   static std::optional<uint32_t> parseFileServerRecord(std::string_view blob);
 
  private:
-  std::optional<uint32_t> readFatBits(int folderFd, const std::string& name, mode_t type) const;
+  std::optional<uint32_t> readFatBits(int folderFd, const char* name, mode_t type) const;
   std::optional<uint32_t> readNtfsBits(int folderFd, std::string_view folderPrefix,
-                                       const std::string& name) const;
+                                       const char* name) const;
   std::optional<uint32_t> readFileServerRecord(int folderFd, std::string_view folderPrefix,
-                                               const std::string& name, mode_t type) const;
+                                               const char* name, mode_t type,
+                                               bool* unsupported) const;
 
   Store store_;
 };

@@ -1,5 +1,6 @@
 #include "tessaview/files/internal/folder_reader.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -69,8 +70,16 @@ DosAttributes::Store storeOfMount(const struct statx& info, const std::string& p
   if (unique && lastMount != 0 && info.stx_mnt_id == lastMount) return lastStore;
   struct statfs fileSystem {};
   if (::statfs(pathBytes.c_str(), &fileSystem) != 0) return DosAttributes::Store::FileServerRecord;
+  std::string fuseMountType;
+  struct statx mount {};
+  // The mount table numbers mounts by the older identifier, not the unique one.
+  if (static_cast<long>(fileSystem.f_type) == DosAttributes::kFuseFileSystem &&
+      ::statx(AT_FDCWD, pathBytes.c_str(), AT_STATX_SYNC_AS_STAT, STATX_MNT_ID, &mount) == 0 &&
+      (mount.stx_mask & STATX_MNT_ID) != 0) {
+    fuseMountType = DosAttributes::mountType(mount.stx_mnt_id);
+  }
   const DosAttributes::Store store =
-      DosAttributes::storeOfFileSystem(static_cast<long>(fileSystem.f_type));
+      DosAttributes::storeOfFileSystem(static_cast<long>(fileSystem.f_type), fuseMountType);
   if (unique) {
     lastMount = info.stx_mnt_id;
     lastStore = store;
@@ -112,26 +121,56 @@ FileDetails FolderReader::lookUpBytes(const std::string& nameBytes) const {
     if (!path.empty() && path.back() != '/') path.push_back('/');
     throwLookUpFailure(errno, path + nameBytes);
   }
-  const auto bits = storedAttributes(nameBytes, info.stx_mode & S_IFMT);
+  const auto bits = storedBits(nameBytes.c_str(), info.stx_mode & S_IFMT, false);
   return detailsOf(info, lastComponent(nameBytes), bits);
 }
 
-std::optional<mode_t> FolderReader::targetType(const std::string& nameBytes) const {
+FolderReader::EntryLookUp FolderReader::lookUpEntry(const char* nameBytes,
+                                                    unsigned char entryType) const {
+  EntryLookUp result;
   struct statx info {};
-  if (::statx(folder_.fd(), nameBytes.c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &info) != 0)
-    return std::nullopt;
-  return static_cast<mode_t>(info.stx_mode & S_IFMT);
+  if (::statx(folder_.fd(), nameBytes, AT_STATX_SYNC_AS_STAT, kDetailsMask, &info) != 0) {
+    // Only a name that no longer leads anywhere is no file: gone since the enumeration, or a
+    // link to a name that does not (or cannot) exist. A looping link is no file either. Every
+    // other failure is the listing's error.
+    const int failure = errno;
+    const bool leadsNowhere = failure == ENOENT || failure == ENOTDIR || failure == ENAMETOOLONG;
+    result.kind = leadsNowhere        ? EntryKind::Gone
+                  : failure == ELOOP ? EntryKind::NotAFile
+                                     : EntryKind::Failed;
+    result.failure = failure;
+    return result;
+  }
+  const mode_t type = info.stx_mode & S_IFMT;
+  if (S_ISDIR(type)) {
+    result.kind = EntryKind::NotAFile;
+    return result;
+  }
+  result.kind = EntryKind::File;
+  const bool ownEntry = entryType != DT_LNK && entryType != DT_UNKNOWN;
+  result.details = detailsOf(info, nameBytes, storedBits(nameBytes, type, ownEntry));
+  return result;
 }
 
-std::optional<uint32_t> FolderReader::storedAttributes(const std::string& nameBytes,
-                                                       mode_t type) const {
-  if (stored().store() == DosAttributes::Store::FileServerRecord) {
-    if (!S_ISREG(type)) return std::nullopt;
-    if (!recordsSeen_ && recordsAsked_ >= kRecordProbeLength) return std::nullopt;
-    ++recordsAsked_;
+bool FolderReader::removed() const {
+  struct stat folder {};
+  return ::fstat(folder_.fd(), &folder) == 0 && folder.st_nlink == 0;
+}
+
+std::optional<uint32_t> FolderReader::storedBits(const char* nameBytes, mode_t type,
+                                                 bool ownEntry) const {
+  const DosAttributes& store = stored();
+  if (store.store() == DosAttributes::Store::FileServerRecord) {
+    // Every file that can hold a record is asked, so that a file gives the same row whatever
+    // else the folder holds; only a file system that keeps no records at all is spared.
+    if (!S_ISREG(type) || noRecordsHere_.load(std::memory_order_relaxed)) return std::nullopt;
   }
-  std::optional<uint32_t> bits = stored().read(folder_.fd(), folderBytes_, nameBytes, type);
-  recordsSeen_ = recordsSeen_ || bits.has_value();
+  bool unsupported = false;
+  std::optional<uint32_t> bits =
+      store.read(folder_.fd(), folderBytes_, nameBytes, type, &unsupported);
+  // A link's target may lie on another file system, so only the folder's own files say what
+  // the folder's file system keeps.
+  if (unsupported && ownEntry) noRecordsHere_.store(true, std::memory_order_relaxed);
   return bits;
 }
 
@@ -142,7 +181,7 @@ FileDetails FolderReader::lookUpPath(const std::string& pathBytes) {
     throwLookUpFailure(errno, pathBytes);
   }
   const DosAttributes stored(storeOfMount(info, pathBytes));
-  const auto bits = stored.read(AT_FDCWD, {}, pathBytes, info.stx_mode & S_IFMT);
+  const auto bits = stored.read(AT_FDCWD, {}, pathBytes.c_str(), info.stx_mode & S_IFMT);
   return detailsOf(info, lastComponent(pathBytes), bits);
 }
 

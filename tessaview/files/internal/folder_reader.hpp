@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@ namespace tessaview {
 
 // Look-ups of the files of one folder, relative to the folder opened once, so that a listing
 // resolves each name from the folder rather than walking the whole path again: one statx per
-// file plus, where the file system or a file server keeps them, the stored attribute bits.
+// file plus, where the file system or a file server keeps them, the stored attribute bits. The
+// folder is opened once; its enumeration and every look-up use that one descriptor, so a folder
+// swapped for another meanwhile never mixes the files of two folders.
 // Internal; exported from a shared library only so that the tests, benchmarks and fuzzers
 // reach it.
 class TESSAVIEW_PLATFORM_EXPORT FolderReader {
@@ -36,17 +39,27 @@ class TESSAVIEW_PLATFORM_EXPORT FolderReader {
   FileDetails lookUp(std::u16string_view name) const;
   FileDetails lookUpBytes(const std::string& nameBytes) const;
 
-  // The S_IFMT type of what the entry leads to, following links; nothing for a dangling or
-  // looping link or an entry that vanished. One statx.
-  std::optional<mode_t> targetType(const std::string& nameBytes) const;
-  // The bits that the file system or a file server keeps for the file, nothing where none are
-  // kept; `type` is targetType's answer or the entry's own type. Where only a file server's
-  // records can carry them, only regular files are asked, and once kRecordProbeLength files in
-  // a row have shown no record, no more are asked: a file server writes a record for every file
-  // it creates, so its folders show them at once, and an ordinary folder is spared an extra
-  // read per file.
-  std::optional<uint32_t> storedAttributes(const std::string& nameBytes, mode_t type) const;
-  static constexpr std::size_t kRecordProbeLength = 32;
+  // What one entry of the folder turned out to be.
+  enum class EntryKind : uint8_t {
+    File,      // a file of the folder (a link to one included): details hold its look-up
+    Gone,      // no longer exists, or a link that leads nowhere: not a file of the folder
+    NotAFile,  // a folder, a link to one, or a link that loops
+    Failed,    // the look-up failed otherwise: failure holds the errno
+  };
+  struct EntryLookUp {
+    EntryKind kind = EntryKind::Gone;
+    int failure = 0;
+    FileDetails details;
+  };
+  // One entry by the bytes the enumeration gave (NUL-terminated) and its directory entry type:
+  // one statx following links, and the stored attribute bits of every file that can have them.
+  // Safe to run on several threads at once once prepareForLookUps() has run.
+  EntryLookUp lookUpEntry(const char* nameBytes, unsigned char entryType) const;
+  // Asks the file system where it keeps attribute bits, which lookUpEntry only reads.
+  void prepareForLookUps() const { (void)stored(); }
+  // True once the folder itself has been removed (it has no links left).
+  bool removed() const;
+
   // Where the folder's file system keeps attribute bits (one fstatfs, on first need).
   DosAttributes::Store store() const { return stored().store(); }
 
@@ -59,13 +72,17 @@ class TESSAVIEW_PLATFORM_EXPORT FolderReader {
 
  private:
   const DosAttributes& stored() const;
+  // The bits kept for a file of S_IFMT type `type`, nothing where none are kept. `ownEntry`:
+  // the name is the file itself, not a link that may lead to another file system.
+  std::optional<uint32_t> storedBits(const char* nameBytes, mode_t type, bool ownEntry) const;
 
   std::string folderBytes_;
   FolderHandle folder_;
   mutable std::optional<DosAttributes> stored_;  // asked of the file system on first need
   mutable std::string nameBytes_;  // the bytes of the name being looked up, buffer reused
-  mutable std::size_t recordsAsked_ = 0;
-  mutable bool recordsSeen_ = false;
+  // Set once the file system has answered that it keeps no file server records at all, so
+  // that the other files of the folder are not asked.
+  mutable std::atomic<bool> noRecordsHere_{false};
 };
 
 }  // namespace tessaview

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Internal: the worker threads that run a listing's look-ups.
+
+namespace tessaview {
+
+// A small pool of worker threads that share out the items of one job in batches, together with
+// the thread that hands in the job. Threads are started on first need and reused; between jobs
+// they sleep. A job with no more items than one batch runs on the calling thread alone and
+// wakes nobody. The work given must not touch anything but its own items: never a list view,
+// never host code.
+class LookUpPool {
+ public:
+  // How a job is shared out: items per batch, and threads at most (the caller included).
+  struct Shape {
+    std::size_t batchSize = 256;
+    std::size_t threads = 1;
+  };
+
+  // The pool of the process.
+  static LookUpPool& shared();
+
+  // Threads for look-ups on a local disk: the hardware's concurrency, at least a few.
+  static std::size_t localThreads();
+  // Threads where each look-up waits on a slow file system (a network share): many more, since
+  // they mostly wait.
+  static constexpr std::size_t kSlowThreads = 64;
+
+  // Runs work(begin, end) over [first, count) in batches and returns when every batch is done.
+  // Between batches the calling thread runs `progress(done)` (done counts items finished in the
+  // whole job), at most once per progressInterval and never on a worker. The first exception a
+  // batch throws is rethrown here once every thread has stopped.
+  void run(std::size_t first, std::size_t count, Shape shape,
+           const std::function<void(std::size_t, std::size_t)>& work,
+           const std::function<void(std::size_t)>& progress,
+           std::chrono::nanoseconds progressInterval);
+
+  LookUpPool(const LookUpPool&) = delete;
+  LookUpPool& operator=(const LookUpPool&) = delete;
+  ~LookUpPool();
+
+ private:
+  struct Job;
+  LookUpPool() = default;
+
+  // Starts threads up to `wanted` where the system allows; answers how many there are.
+  std::size_t ensureThreads(std::size_t wanted);
+  void workerLoop(std::size_t index);
+  // Runs batches of the job until none are left or one has thrown.
+  static void runBatches(Job& job);
+
+  // Held by the thread whose job the workers serve; a second thread listing at the same time
+  // runs its job alone rather than wait.
+  std::mutex jobOwner_;
+  std::mutex mutex_;
+  std::condition_variable wake_;      // workers wait here for a job
+  std::condition_variable finished_;  // the caller waits here for the workers of its job
+  // Leaked deliberately in a child process after fork, where these threads do not exist.
+  std::vector<std::thread>* threads_ = nullptr;
+  int ownerProcess_ = 0;
+  Job* job_ = nullptr;
+  std::size_t jobNumber_ = 0;
+  std::size_t busyWorkers_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace tessaview

@@ -45,24 +45,64 @@ void sortBy(ListView& view, int16_t sortKey, int32_t sortOrder) {
   view.setSorted(true);
 }
 
-// Writes every notice down, as "appended(3,1) changed(2) reset order property(Sort)".
+// Writes every notice down, as "inserted(3,1) changed(2,2) reset order(2,1) property(8)". A pair
+// of notices is written once, when it closes, and must close what it opened: nothing else is
+// told in between.
 class NoticeLog : public ListViewObserver {
  public:
-  void rowsReset() override { add("reset"); }
-  void rowsAppended(int32_t first, int32_t count) override {
-    add("appended(" + std::to_string(first) + "," + std::to_string(count) + ")");
+  void rowsAboutToBeReset() override { open("reset"); }
+  void rowsReset() override { close("reset"); }
+  void rowsAboutToBeInserted(int32_t first, int32_t count) override {
+    open("inserted" + range(first, count));
   }
-  void rowChanged(int32_t position) override { add("changed(" + std::to_string(position) + ")"); }
-  void orderChanged() override { add("order"); }
-  void columnsChanged() override { add("columns"); }
+  void rowsInserted(int32_t first, int32_t count) override {
+    close("inserted" + range(first, count));
+  }
+  void rowsAboutToBeRemoved(int32_t first, int32_t count) override {
+    open("removed" + range(first, count));
+  }
+  void rowsRemoved(int32_t first, int32_t count) override {
+    close("removed" + range(first, count));
+  }
+  void rowsChanged(int32_t first, int32_t last) override {
+    EXPECT_EQ(open_, "") << "told inside " << open_;
+    add("changed" + range(first, last));
+  }
+  void orderAboutToChange() override { open("order"); }
+  void orderChanged(std::span<const int32_t> newPositions) override {
+    std::string moves = "order(";
+    for (std::size_t i = 0; i < newPositions.size(); ++i) {
+      moves += (i > 0 ? "," : "") + std::to_string(newPositions[i]);
+    }
+    close("order", moves + ")");
+  }
+  void columnsAboutToChange() override { open("columns"); }
+  void columnsChanged() override { close("columns"); }
+  void headersChanged() override { add("headers"); }
   void propertyChanged(ListViewProperty property) override {
     add("property(" + std::to_string(static_cast<int>(property)) + ")");
   }
-  std::string take() { return std::exchange(log_, std::string()); }
+  std::string take() {
+    EXPECT_EQ(open_, "") << "never closed";
+    return std::exchange(log_, std::string());
+  }
 
  private:
+  static std::string range(int32_t a, int32_t b) {
+    return "(" + std::to_string(a) + "," + std::to_string(b) + ")";
+  }
+  void open(const std::string& notice) {
+    EXPECT_EQ(open_, "") << notice << " told inside " << open_;
+    open_ = notice;
+  }
+  void close(const std::string& notice, const std::string& written = {}) {
+    EXPECT_EQ(open_, notice) << notice << " closes what it did not open";
+    open_.clear();
+    add(written.empty() ? notice : written);
+  }
   void add(const std::string& notice) { log_ += (log_.empty() ? "" : " ") + notice; }
   std::string log_;
+  std::string open_;
 };
 
 const std::string kSortNotice =
@@ -380,7 +420,7 @@ TEST(ListViewTest, ColumnHeadersAreCountedFromOneAndTellTheView) {
   EXPECT_EQ(headers->indexOf(*size), 3);
 
   size->setText(u"Bytes");
-  EXPECT_EQ(log.take(), "columns");
+  EXPECT_EQ(log.take(), "headers");
   headers->Remove(1);
   EXPECT_EQ(headers->indexOf(*size), 2);
   EXPECT_EQ(headers->Item(1)->Key(), u"Ext");
@@ -398,13 +438,13 @@ TEST(ListViewTest, ObserversAreToldEachChangeOrOneResetForABatch) {
   NoticeLog log;
   view.addObserver(&log);
   addRows(view, {u"b", u"a"});
-  EXPECT_EQ(log.take(), "appended(1,1) appended(2,1)");
+  EXPECT_EQ(log.take(), "inserted(1,1) inserted(2,1)");
   view.ListItems()->Item(2).setSubItems(1, u"x");
-  EXPECT_EQ(log.take(), "changed(2)");
+  EXPECT_EQ(log.take(), "changed(2,2)");
   sortBy(view, 0, 0);
-  EXPECT_EQ(log.take(), kSortNotice + " " + kSortNotice + " order " + kSortNotice);
+  EXPECT_EQ(log.take(), kSortNotice + " " + kSortNotice + " order(2,1) " + kSortNotice);
   view.ListItems()->Item(1).setTag(u"t");  // "a", now first
-  EXPECT_EQ(log.take(), "changed(1)");
+  EXPECT_EQ(log.take(), "changed(1,1)");
 
   view.beginUpdate();
   view.beginUpdate();
@@ -412,9 +452,8 @@ TEST(ListViewTest, ObserversAreToldEachChangeOrOneResetForABatch) {
   addRows(view, {u"d", u"c"}, {u"1", u"2"});
   view.setSorted(true);
   view.endUpdate();
-  EXPECT_EQ(log.take(), kSortNotice);
   view.endUpdate();
-  EXPECT_EQ(log.take(), "reset");
+  EXPECT_EQ(log.take(), kSortNotice + " reset");
 
   // A batch that changes no row sends nothing.
   view.beginUpdate();
@@ -431,6 +470,58 @@ TEST(ListViewTest, ObserversAreToldEachChangeOrOneResetForABatch) {
   view.removeObserver(&log);
   view.ListItems()->Add(u"unseen");
   EXPECT_EQ(log.take(), "");
+}
+
+// What a column click does: texts rewritten into keys, a sort, the texts put back, in one batch.
+TEST(ListViewTest, ABatchOfTextChangesAndASortIsAMoveAndOneChangeNotAReset) {
+  ListView view;
+  addRows(view, {u"c", u"a", u"b"}, {u"3", u"1", u"2"});
+  NoticeLog log;
+  view.addObserver(&log);
+  view.beginUpdate();
+  for (int32_t k = 1; k <= 3; ++k) view.ListItems()->Item(k).setSubItems(2, u" key");
+  view.setSorted(true);
+  for (int32_t k = 1; k <= 3; ++k) view.ListItems()->Item(k).setSubItems(2, u"back");
+  view.endUpdate();
+  EXPECT_EQ(log.take(), "order(3,1,2) " + kSortNotice + " changed(1,3)");
+  EXPECT_EQ(rowsOf(view), "a|b|c");
+}
+
+TEST(ListViewTest, RemovedRowsAreToldAndTheirHandlesGoStale) {
+  ListView view;
+  addRows(view, {u"d", u"b", u"c", u"a"});
+  const auto items = view.ListItems();
+  const ListItem b = items->Item(2);
+  const ListItem c = items->Item(3);
+  NoticeLog log;
+  view.addObserver(&log);
+
+  items->Remove(2);
+  EXPECT_EQ(log.take(), "removed(2,1)");
+  EXPECT_EQ(rowsOf(view), "d|c|a");
+  EXPECT_FALSE(b.isListed());
+  EXPECT_EQ(errorNumberOf([&] { b.Text(); }), error::InvalidProcedureCall);
+  EXPECT_EQ(c.Index(), 2);
+  EXPECT_EQ(errorNumberOf([&] { items->Remove(4); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(errorNumberOf([&] { items->Remove(0); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(log.take(), "");
+
+  // A sort knows nothing of the removed row; a row added after it is a new row.
+  view.setSorted(true);
+  EXPECT_EQ(log.take(), "order(3,2,1) " + kSortNotice);
+  EXPECT_EQ(rowsOf(view), "a|c|d");
+  view.ListItems()->Add(u"b2");
+  EXPECT_EQ(log.take(), "reset");
+  EXPECT_EQ(rowsOf(view), "a|b2|c|d");
+
+  // Inside a batch a removal is part of the batch's one reset.
+  view.beginUpdate();
+  items->Remove(1);
+  items->Remove(1);
+  view.endUpdate();
+  EXPECT_EQ(log.take(), "reset");
+  EXPECT_EQ(rowsOf(view), "c|d");
+  EXPECT_EQ(c.Index(), 1);
 }
 
 TEST(ListViewTest, SettersNotifyAndReadBack) {

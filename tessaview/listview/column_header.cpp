@@ -38,7 +38,7 @@ void ColumnHeader::setAlignment(ColumnAlignment alignment) {
 }
 
 void ColumnHeader::changed() const {
-  if (owner_ != nullptr) owner_->changed();
+  if (owner_ != nullptr) owner_->changed(ColumnsChange::HeaderChanged);
 }
 
 }  // namespace tessaview

@@ -19,25 +19,29 @@ std::shared_ptr<ColumnHeader> ColumnHeaders::Add(std::u16string key, std::u16str
                                                  float widthHimetric, ColumnAlignment alignment) {
   auto header =
       std::make_shared<ColumnHeader>(std::move(key), std::move(text), widthHimetric, alignment);
+  headers_.reserve(headers_.size() + 1);  // so that nothing fails once the change is told
+  changed(ColumnsChange::AboutToChangeSet);
   header->owner_ = this;
   headers_.push_back(header);
-  changed();
+  changed(ColumnsChange::SetChanged);
   return header;
 }
 
 void ColumnHeaders::Remove(int32_t index) {
   if (index < 1 || index > Count()) throw RuntimeError(error::SubscriptOutOfRange);
+  changed(ColumnsChange::AboutToChangeSet);
   const auto at = headers_.begin() + (index - 1);
   (*at)->owner_ = nullptr;
   headers_.erase(at);
-  changed();
+  changed(ColumnsChange::SetChanged);
 }
 
 void ColumnHeaders::Clear() {
   if (headers_.empty()) return;
+  changed(ColumnsChange::AboutToChangeSet);
   for (const auto& header : headers_) header->owner_ = nullptr;
   headers_.clear();
-  changed();
+  changed(ColumnsChange::SetChanged);
 }
 
 int32_t ColumnHeaders::indexOf(const ColumnHeader& header) const {
@@ -47,12 +51,12 @@ int32_t ColumnHeaders::indexOf(const ColumnHeader& header) const {
   return 0;
 }
 
-void ColumnHeaders::setChangeCallback(std::function<void()> callback) {
+void ColumnHeaders::setChangeCallback(std::function<void(ColumnsChange)> callback) {
   onChange_ = std::move(callback);
 }
 
-void ColumnHeaders::changed() const {
-  if (onChange_) onChange_();
+void ColumnHeaders::changed(ColumnsChange change) const {
+  if (onChange_) onChange_(change);
 }
 
 }  // namespace tessaview

@@ -11,6 +11,10 @@
 
 namespace tessaview {
 
+// What changed in a ColumnHeaders: columns are about to be added or removed, they were, or a
+// header's settings changed.
+enum class ColumnsChange { AboutToChangeSet, SetChanged, HeaderChanged };
+
 // The columns of a ListView, in order, counted from 1.
 class TESSAVIEW_PLATFORM_EXPORT ColumnHeaders {
  public:
@@ -30,15 +34,16 @@ class TESSAVIEW_PLATFORM_EXPORT ColumnHeaders {
   // Position of header (from 1), 0 when it is not one of these columns.
   int32_t indexOf(const ColumnHeader& header) const;
 
-  // Called after every change of the collection, so the list view can tell its observers.
-  void setChangeCallback(std::function<void()> callback);
+  // Called before and after every change of the set of columns, and after every change of a
+  // header, so the list view can tell its observers.
+  void setChangeCallback(std::function<void(ColumnsChange)> callback);
 
  private:
   friend class ColumnHeader;
-  void changed() const;
+  void changed(ColumnsChange change) const;
 
   std::vector<std::shared_ptr<ColumnHeader>> headers_;
-  std::function<void()> onChange_;
+  std::function<void(ColumnsChange)> onChange_;
 };
 
 }  // namespace tessaview

@@ -14,6 +14,8 @@ ListItem ListItems::Add(std::u16string_view text) { return store_->add(text); }
 
 void ListItems::Clear() { store_->clear(); }
 
+void ListItems::Remove(int32_t index) { store_->remove(index); }
+
 int32_t ListItems::Count() const { return store_->count(); }
 
 ListItem ListItems::Item(int32_t index) const { return store_->itemAt(index); }

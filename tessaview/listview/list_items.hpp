@@ -21,6 +21,9 @@ class TESSAVIEW_PLATFORM_EXPORT ListItems {
   // row takes its sorted place before the next positional read.
   ListItem Add(std::u16string_view text);
   void Clear();
+  // Takes the row at position index, from 1, out of the list; any other index raises error 9.
+  // Handles of that row go stale, as after Clear.
+  void Remove(int32_t index);
   int32_t Count() const;
   // The row at position index, from 1; any other index raises error 9.
   ListItem Item(int32_t index) const;

@@ -8,7 +8,8 @@ ListView::ListView()
     : rows_(std::make_shared<RowStore>()),
       listItems_(std::make_shared<tessaview::ListItems>(rows_)),
       columnHeaders_(std::make_shared<tessaview::ColumnHeaders>()) {
-  columnHeaders_->setChangeCallback([this] { rows_->notifyColumnsChanged(); });
+  columnHeaders_->setChangeCallback(
+      [this](ColumnsChange change) { rows_->notifyColumnsChange(change); });
 }
 
 // Hosts may still hold the rows and the columns: cut them loose from this object and its views.

@@ -65,7 +65,9 @@ class TESSAVIEW_PLATFORM_EXPORT ListView {
   float Left() const { return 0.0f; }
   float Top() const { return 0.0f; }
 
-  // Groups many row changes into one rowsReset() for the observers (nestable).
+  // Groups many row changes into fewer notices for the observers (nestable): a batch that adds
+  // or removes rows is one reset, told before its first such change; one that only changes texts
+  // ends with one rowsChanged over all rows; a sort inside it is told as it happens.
   void beginUpdate();
   void endUpdate();
 

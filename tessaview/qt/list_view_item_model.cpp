@@ -74,36 +74,69 @@ Qt::ItemFlags ListViewItemModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
-// The list view tells of a change after it is made, so each notice opens and closes its Qt
-// counterpart at once; nothing reads the model between the two.
-void ListViewItemModel::rowsReset() {
-  beginResetModel();
-  endResetModel();
+// ---------------------------------------------------------------------------------------------
+// The list view's notices, each pair the begin and end of its Qt counterpart
+
+void ListViewItemModel::beginReset() {
+  if (resetDepth_++ == 0) beginResetModel();
 }
 
-void ListViewItemModel::rowsAppended(int32_t first, int32_t count) {
-  if (count <= 0) return;
+void ListViewItemModel::endReset() {
+  if (resetDepth_ > 0 && --resetDepth_ == 0) endResetModel();
+}
+
+void ListViewItemModel::rowsAboutToBeReset() { beginReset(); }
+
+void ListViewItemModel::rowsReset() { endReset(); }
+
+void ListViewItemModel::rowsAboutToBeInserted(int32_t first, int32_t count) {
   beginInsertRows(QModelIndex(), first - 1, first + count - 2);
-  endInsertRows();
 }
 
-void ListViewItemModel::rowChanged(int32_t position) {
+void ListViewItemModel::rowsInserted(int32_t, int32_t) { endInsertRows(); }
+
+void ListViewItemModel::rowsAboutToBeRemoved(int32_t first, int32_t count) {
+  beginRemoveRows(QModelIndex(), first - 1, first + count - 2);
+}
+
+void ListViewItemModel::rowsRemoved(int32_t, int32_t) { endRemoveRows(); }
+
+void ListViewItemModel::rowsChanged(int32_t first, int32_t last) {
   const int columns = columnCount();
   if (columns == 0) return;
-  emit dataChanged(index(position - 1, 0), index(position - 1, columns - 1), {Qt::DisplayRole});
+  // Every role follows from the texts, so every role may have changed.
+  emit dataChanged(index(first - 1, 0), index(last - 1, columns - 1));
 }
 
-void ListViewItemModel::orderChanged() {
+void ListViewItemModel::orderAboutToChange() {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  sortedFrom_ = persistentIndexList();
+}
+
+void ListViewItemModel::orderChanged(std::span<const int32_t> newPositions) {
+  QModelIndexList sortedTo;
+  sortedTo.reserve(sortedFrom_.size());
+  for (const QModelIndex& from : std::as_const(sortedFrom_)) {
+    const auto row = static_cast<std::size_t>(from.row());
+    sortedTo.append(row < newPositions.size() ? index(newPositions[row] - 1, from.column())
+                                              : QModelIndex());
+  }
+  changePersistentIndexList(sortedFrom_, sortedTo);
+  sortedFrom_.clear();
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void ListViewItemModel::columnsAboutToChange() { beginReset(); }
+
 void ListViewItemModel::columnsChanged() {
-  beginResetModel();
-  endResetModel();
+  endReset();
   emit columnsReset();
 }
 
-void ListViewItemModel::propertyChanged(ListViewProperty) {}
+void ListViewItemModel::headersChanged() {
+  const int columns = columnCount();
+  if (columns > 0) emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+  emit columnsReset();
+}
 
 }  // namespace tessaview

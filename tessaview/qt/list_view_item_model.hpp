@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QModelIndexList>
 
 #include "tessaview/listview/list_item.hpp"
 #include "tessaview/listview/list_view.hpp"
@@ -10,8 +11,11 @@
 namespace tessaview {
 
 // The rows and columns of a ListView as a Qt table model. It holds no copy of the rows: every
-// read goes to ListItems().Item(k), and the list view's notices become the model's signals (a
-// listing, which the control wraps in one update batch, arrives as one reset).
+// read goes to ListItems().Item(k), and the list view's notices become the model's signals, each
+// begin before the change and end after it, as Qt's contract wants: rows inserted or removed one
+// by one, a sort as a layout change that moves persistent indexes along with their rows, a text
+// change as dataChanged, and a listing (which the control wraps in one update batch) or a clear
+// as one reset.
 class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, private ListViewObserver {
   Q_OBJECT
 
@@ -35,14 +39,28 @@ class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, privat
   void columnsReset();
 
  private:
+  void rowsAboutToBeReset() override;
   void rowsReset() override;
-  void rowsAppended(int32_t first, int32_t count) override;
-  void rowChanged(int32_t position) override;
-  void orderChanged() override;
+  void rowsAboutToBeInserted(int32_t first, int32_t count) override;
+  void rowsInserted(int32_t first, int32_t count) override;
+  void rowsAboutToBeRemoved(int32_t first, int32_t count) override;
+  void rowsRemoved(int32_t first, int32_t count) override;
+  void rowsChanged(int32_t first, int32_t last) override;
+  void orderAboutToChange() override;
+  void orderChanged(std::span<const int32_t> newPositions) override;
+  void columnsAboutToChange() override;
   void columnsChanged() override;
-  void propertyChanged(ListViewProperty property) override;
+  void headersChanged() override;
+
+  // Resets of the rows and of the columns may nest (columns changed inside a listing's batch);
+  // Qt sees the outermost one.
+  void beginReset();
+  void endReset();
 
   ListView& listView_;
+  int resetDepth_ = 0;
+  // The persistent indexes held when a sort began, to be moved with their rows.
+  QModelIndexList sortedFrom_;
 };
 
 }  // namespace tessaview

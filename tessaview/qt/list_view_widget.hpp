@@ -46,11 +46,6 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
 
  private:
   // The item model passes the row notices on; this view needs the settings only.
-  void rowsReset() override {}
-  void rowsAppended(int32_t, int32_t) override {}
-  void rowChanged(int32_t) override {}
-  void orderChanged() override {}
-  void columnsChanged() override {}
   void propertyChanged(ListViewProperty property) override;
 
   void setUpView();

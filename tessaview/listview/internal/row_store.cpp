@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "tessaview/base/runtime_error.hpp"
 
@@ -10,11 +11,10 @@ namespace tessaview {
 namespace {
 
 // Grows by half instead of doubling, to keep the slack of a million-row table small.
-void appendRow(std::vector<uint32_t>& rows, uint32_t row) {
+void reserveRow(std::vector<uint32_t>& rows) {
   if (rows.size() == rows.capacity()) {
     rows.reserve(std::max<std::size_t>(rows.capacity() + rows.capacity() / 2, 16));
   }
-  rows.push_back(row);
 }
 
 }  // namespace
@@ -34,38 +34,77 @@ void RowStore::notify(Notice&& notice) {
 // ---------------------------------------------------------------------------------------------
 // Rows
 
+bool RowStore::announceRowsChange() {
+  if (updateDepth_ == 0) return true;
+  if (!batchResetAnnounced_) {
+    batchResetAnnounced_ = true;
+    notify([](ListViewObserver& o) { o.rowsAboutToBeReset(); });
+  }
+  return false;
+}
+
 ListItem RowStore::add(std::u16string_view text) {
   if (rowCount_ == static_cast<uint32_t>(INT32_MAX))
     throw RuntimeError(error::OutOfMemory, "too many rows");
   assert(sorted_ || !hasPending());
   const uint32_t row = rowCount_;
+  // The text of the row to be and the room in the tables come first: they can fail, and nothing
+  // has been told yet.
   columns_[0].setText(row, text);
-  ++rowCount_;
+  if (!sorted_) {
+    reserveRow(order_);
+    if (positionsValid_) reserveRow(positionOf_);
+  }
+  const bool onItsOwn = observed() && announceRowsChange();
   if (sorted_) {
-    // Pending until the next positional read; the view re-reads everything.
-    if (!batching()) notify([](ListViewObserver& o) { o.rowsReset(); });
+    // Pending until the next positional read, so its place is not known: the view re-reads all.
+    if (onItsOwn) notify([](ListViewObserver& o) { o.rowsAboutToBeReset(); });
+    ++rowCount_;
+    if (onItsOwn) notify([](ListViewObserver& o) { o.rowsReset(); });
   } else {
-    appendRow(order_, row);
-    if (positionsValid_) appendRow(positionOf_, static_cast<uint32_t>(order_.size() - 1));
+    const int32_t position = count() + 1;
+    if (onItsOwn) notify([position](ListViewObserver& o) { o.rowsAboutToBeInserted(position, 1); });
+    ++rowCount_;
+    order_.push_back(row);
+    if (positionsValid_) positionOf_.push_back(static_cast<uint32_t>(order_.size() - 1));
     pendingFrom_ = rowCount_;
-    const auto position = static_cast<int32_t>(order_.size());
-    if (!batching()) notify([position](ListViewObserver& o) { o.rowsAppended(position, 1); });
+    if (onItsOwn) notify([position](ListViewObserver& o) { o.rowsInserted(position, 1); });
   }
   return makeItem(row);
 }
 
 void RowStore::clear() {
-  const bool hadRows = rowCount_ > 0;
+  const bool onItsOwn = count() > 0 && observed() && announceRowsChange();
+  if (onItsOwn) notify([](ListViewObserver& o) { o.rowsAboutToBeReset(); });
   for (TextColumn& column : columns_) column.clear();
   order_ = {};
   positionOf_ = {};
   positionsValid_ = true;
   rowCount_ = 0;
+  removedCount_ = 0;
+  removed_ = {};
   pendingFrom_ = 0;
   selectedRow_ = kNoRow;
   // Every handle given out so far goes stale.
   ++generation_;
-  if (hadRows && !batching()) notify([](ListViewObserver& o) { o.rowsReset(); });
+  if (onItsOwn) notify([](ListViewObserver& o) { o.rowsReset(); });
+}
+
+void RowStore::remove(int32_t position) {
+  if (position < 1 || position > count()) throw RuntimeError(error::SubscriptOutOfRange);
+  settle();
+  removed_.resize(rowCount_);  // may fail, so before anything is told
+  const uint32_t row = order_[static_cast<std::size_t>(position - 1)];
+  const bool onItsOwn = observed() && announceRowsChange();
+  if (onItsOwn) notify([position](ListViewObserver& o) { o.rowsAboutToBeRemoved(position, 1); });
+  order_.erase(order_.begin() + (position - 1));
+  removed_[row] = true;
+  ++removedCount_;
+  orderReplaced();
+  if (selectedRow_ == row) selectedRow_ = kNoRow;
+  if (onItsOwn) notify([position](ListViewObserver& o) { o.rowsRemoved(position, 1); });
+  // The texts go last: their storage may be compacted, and the list is whole again by now.
+  for (TextColumn& column : columns_) column.setText(row, {});
 }
 
 ListItem RowStore::itemAt(int32_t position) {
@@ -96,9 +135,13 @@ void RowStore::setText(const ListItem& item, int column, std::u16string_view tex
   columns_[static_cast<std::size_t>(column)].setText(row, text);
   // A changed text never moves its row. While rows are pending the view has a reset to act on
   // and positions are not known yet, so there is nothing finer to tell.
-  if (batching() || hasPending() || observers_.empty()) return;
+  if (!observed() || hasPending()) return;
+  if (updateDepth_ > 0) {
+    batchTextsChanged_ = true;
+    return;
+  }
   const auto position = static_cast<int32_t>(positions()[row] + 1);
-  notify([position](ListViewObserver& o) { o.rowChanged(position); });
+  notify([position](ListViewObserver& o) { o.rowsChanged(position, position); });
 }
 
 int32_t RowStore::positionOf(const ListItem& item) {
@@ -110,7 +153,7 @@ int32_t RowStore::positionOf(const ListItem& item) {
 const std::vector<uint32_t>& RowStore::positions() {
   assert(!hasPending());
   if (!positionsValid_) {
-    positionOf_.resize(order_.size());
+    positionOf_.resize(rowCount_);
     for (std::size_t position = 0; position < order_.size(); ++position) {
       positionOf_[order_[position]] = static_cast<uint32_t>(position);
     }
@@ -141,13 +184,41 @@ void RowStore::setSorted(bool sorted) {
     return;
   }
   sorted_ = true;
-  std::vector<uint32_t> rows = std::move(order_);
-  for (uint32_t row = pendingFrom_; row < rowCount_; ++row) appendRow(rows, row);
+  sortAll();
+}
+
+void RowStore::sortAll() {
+  // Observers inside a batch that announced a reset will read everything anyway.
+  const bool told = count() > 0 && observed() && !batchResetAnnounced_;
+  // Sorted in a copy, so that a failure to find memory leaves the order as it was.
+  std::vector<uint32_t> rows;
+  rows.reserve(rowCount_);
+  rows.assign(order_.begin(), order_.end());
+  for (uint32_t row = pendingFrom_; row < rowCount_; ++row) rows.push_back(row);
+  // The order the observers know: pending rows were never read at a position, so they count as
+  // appended in the order they were added.
+  std::vector<int32_t> newPositions;
+  if (told) newPositions.assign(rows.begin(), rows.end());
+  if (removedCount_ > 0) {
+    for (uint32_t row = 0; row < rowCount_; ++row) {
+      if (removed_[row]) rows.push_back(row);
+    }
+  }
   sorter().sort(rows, 0);
+  if (removedCount_ > 0) std::erase_if(rows, [this](uint32_t row) { return isRemoved(row); });
+  if (told) {
+    positionOf_.resize(rowCount_);  // the new positions are built into it without failing
+    notify([](ListViewObserver& o) { o.orderAboutToChange(); });
+  }
   order_ = std::move(rows);
   pendingFrom_ = rowCount_;
   orderReplaced();
-  if (rowCount_ > 0 && !batching()) notify([](ListViewObserver& o) { o.orderChanged(); });
+  if (!told) return;
+  const std::vector<uint32_t>& now = positions();
+  for (int32_t& position : newPositions) {
+    position = static_cast<int32_t>(now[static_cast<std::size_t>(position)] + 1);
+  }
+  notify([&newPositions](ListViewObserver& o) { o.orderChanged(newPositions); });
 }
 
 const TextColumn* RowStore::sortColumn() const {
@@ -205,21 +276,38 @@ void RowStore::removeObserver(ListViewObserver* observer) {
 void RowStore::endUpdate() {
   assert(updateDepth_ > 0 && "endUpdate without beginUpdate");
   if (updateDepth_ == 0) return;
-  if (--updateDepth_ > 0 || !batchChanged_) return;
-  batchChanged_ = false;
-  notify([](ListViewObserver& o) { o.rowsReset(); });
+  if (--updateDepth_ > 0) return;
+  const bool reset = std::exchange(batchResetAnnounced_, false);
+  const bool textsChanged = std::exchange(batchTextsChanged_, false);
+  if (reset) {
+    notify([](ListViewObserver& o) { o.rowsReset(); });
+  } else if (textsChanged && count() > 0 && !hasPending()) {
+    const int32_t last = count();
+    notify([last](ListViewObserver& o) { o.rowsChanged(1, last); });
+  }
 }
 
 void RowStore::notifyProperty(ListViewProperty property) {
   notify([property](ListViewObserver& o) { o.propertyChanged(property); });
 }
 
-void RowStore::notifyColumnsChanged() {
-  notify([](ListViewObserver& o) { o.columnsChanged(); });
+void RowStore::notifyColumnsChange(ColumnsChange change) {
+  switch (change) {
+    case ColumnsChange::AboutToChangeSet:
+      notify([](ListViewObserver& o) { o.columnsAboutToChange(); });
+      break;
+    case ColumnsChange::SetChanged:
+      notify([](ListViewObserver& o) { o.columnsChanged(); });
+      break;
+    case ColumnsChange::HeaderChanged:
+      notify([](ListViewObserver& o) { o.headersChanged(); });
+      break;
+  }
 }
 
 std::size_t RowStore::memoryBytes() const {
-  std::size_t bytes = (order_.capacity() + positionOf_.capacity()) * sizeof(uint32_t);
+  std::size_t bytes =
+      (order_.capacity() + positionOf_.capacity()) * sizeof(uint32_t) + removed_.capacity() / 8;
   for (const TextColumn& column : columns_) bytes += column.memoryBytes();
   return bytes;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaview/listview/column_headers.hpp"
 #include "tessaview/listview/internal/row_sorter.hpp"
 #include "tessaview/listview/internal/text_column.hpp"
 #include "tessaview/listview/list_item.hpp"
@@ -27,10 +28,20 @@ namespace tessaview {
 // positional read, which sorts them (one stable sort) and merges them into order_. Pending rows
 // are always the ids from pendingFrom_ on.
 //
-// Notices: a row appended while not sorted is rowsAppended; a row added while sorted is
-// rowsReset, since its position is not known until it settles; a text change is rowChanged,
-// except while rows are pending (the view still has that reset to act on). Inside an update
-// batch none of these is sent and the batch ends with one rowsReset if any would have been.
+// Removed rows keep their ids, marked in removed_, so that handles of other rows stay valid;
+// order_ holds listed rows only. A sort takes the removed ids along (the sorter wants a whole
+// range of ids) and drops them afterwards.
+//
+// Notices come in before/after pairs (ListViewObserver), and whatever can fail is done before the
+// first of a pair. A row appended while not sorted is rowsAboutToBeInserted/rowsInserted; a row
+// added while sorted is a reset, since its position is not known until it settles; a removal is
+// rowsAboutToBeRemoved/rowsRemoved, a clear a reset, a sort orderAboutToChange/orderChanged with
+// where every row went. A text change is rowsChanged, except while rows are pending (the view
+// still has that reset to act on). Settling pending rows tells nothing: the view has read no
+// position since the reset that announced them. Inside an update batch the first change of the
+// set of rows announces a reset, told when the batch ends, and nothing else is told until then;
+// text changes are told as one rowsChanged at the end; a sort before any change of the set of
+// rows is told as it happens.
 class RowStore : public std::enable_shared_from_this<RowStore> {
  public:
   // Column 0 is a row's text, columns 1 to 4 its sub-items; the tag is kept as one more column.
@@ -42,9 +53,11 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   RowStore& operator=(const RowStore&) = delete;
 
   // --- Rows
-  int32_t count() const { return static_cast<int32_t>(rowCount_); }
+  int32_t count() const { return static_cast<int32_t>(rowCount_ - removedCount_); }
   ListItem add(std::u16string_view text);
   void clear();
+  // Takes the row at position (from 1) out; any other position raises error 9.
+  void remove(int32_t position);
   // The row at position (from 1); any other position raises error 9.
   ListItem itemAt(int32_t position);
 
@@ -73,14 +86,14 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   void beginUpdate() { ++updateDepth_; }
   void endUpdate();
   void notifyProperty(ListViewProperty property);
-  void notifyColumnsChanged();
+  void notifyColumnsChange(ColumnsChange change);
 
   // Bytes held on the heap for the rows: texts, order and position tables.
   std::size_t memoryBytes() const;
 
   // True when the handle refers to a row of this store that is still listed.
   bool holds(const ListItem& item) const {
-    return item.store_.get() == this && item.generation_ == generation_;
+    return item.store_.get() == this && item.generation_ == generation_ && !isRemoved(item.row_);
   }
 
  private:
@@ -93,6 +106,7 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   const TextColumn* sortColumn() const;
   bool descending() const { return sortOrder_ != 0; }
 
+  bool isRemoved(uint32_t row) const { return row < removed_.size() && removed_[row]; }
   bool hasPending() const { return pendingFrom_ < rowCount_; }
   // Gives pending rows their sorted place; every positional read calls it first.
   void settle();
@@ -101,13 +115,19 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   void orderReplaced();
   const std::vector<uint32_t>& positions();
 
-  // Per-row notices are dropped inside an update batch, which ends with one rowsReset instead.
-  bool batching() { return updateDepth_ > 0 ? (batchChanged_ = true) : false; }
+  // Sorts every row (pending ones too) and tells the observers where each went.
+  void sortAll();
+  // Before a change of the set of rows: true when the change is to be told on its own, false
+  // inside an update batch, whose first such change announces the batch's reset instead.
+  bool announceRowsChange();
+  bool observed() const { return !observers_.empty(); }
   template <typename Notice>
   void notify(Notice&& notice);
 
   std::array<TextColumn, kTagColumn + 1> columns_;
-  uint32_t rowCount_ = 0;
+  uint32_t rowCount_ = 0;  // ids given out since the last clear, removed ones included
+  uint32_t removedCount_ = 0;
+  std::vector<bool> removed_;  // by id; empty until a row is removed
   uint32_t generation_ = 0;
   std::vector<uint32_t> order_;       // position - 1 -> row id, settled rows only
   std::vector<uint32_t> positionOf_;  // row id -> position - 1, built when asked for
@@ -121,7 +141,8 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
 
   std::vector<ListViewObserver*> observers_;
   int updateDepth_ = 0;
-  bool batchChanged_ = false;
+  bool batchResetAnnounced_ = false;  // the batch ends with rowsReset
+  bool batchTextsChanged_ = false;    // the batch ends with rowsChanged over all rows
 };
 
 }  // namespace tessaview

@@ -1,0 +1,183 @@
+#include "tessaview/qt/designer/design_surface.hpp"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "tessaview/automation/variant.hpp"
+#include "tessaview/base/text.hpp"
+#include "tessaview/qt/designer/selection_frame.hpp"
+#include "tessaview/qt/form_host.hpp"
+
+namespace tessaview {
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kCaptionHeight = 24;
+
+}  // namespace
+
+DesignSurface::DesignSurface(RunTimeErrorReport& errors, QWidget* parent)
+    : QWidget(parent), errors_(errors) {
+  setBackgroundRole(QPalette::Dark);
+  setAutoFillBackground(true);
+}
+
+DesignSurface::~DesignSurface() {
+  // The host's controls are watched by this surface: they go while it is still whole.
+  delete host_;
+}
+
+void DesignSurface::load(const FormFile& form) {
+  delete host_;
+  host_ = nullptr;
+  frame_ = nullptr;
+  selected_.clear();
+  form_ = form;
+
+  host_ = new FormHost(form_, errors_, this, FormHost::Mode::Design);
+  host_->setAutoFillBackground(true);
+  host_->move(kMargin, kMargin + kCaptionHeight);
+  setMinimumSize(host_->width() + 2 * kMargin, host_->height() + 2 * kMargin + kCaptionHeight);
+  frame_ = new SelectionFrame(host_);
+  connect(frame_, &SelectionFrame::dragMoved, this,
+          [this](const QRect& pixels) { place(selected_, pixels); });
+  connect(frame_, &SelectionFrame::stepRequested, this, &DesignSurface::step);
+  watchControls();
+  host_->show();
+
+  const std::vector<std::u16string> names = host_->controlNames();
+  select(names.empty() ? QString() : QString::fromStdU16String(names.back()));
+  update();
+}
+
+void DesignSurface::watchControls() {
+  host_->installEventFilter(this);
+  for (QWidget* widget : host_->findChildren<QWidget*>()) {
+    if (widget != frame_) widget->installEventFilter(this);
+  }
+}
+
+QString DesignSurface::controlNameOf(QObject* object) const {
+  for (const std::u16string& name : host_->controlNames()) {
+    const QWidget* control = host_->controlWidget(name);
+    for (QObject* at = object; at != nullptr && at != host_; at = at->parent()) {
+      if (at == control) return QString::fromStdU16String(name);
+    }
+  }
+  return {};
+}
+
+bool DesignSurface::eventFilter(QObject* watched, QEvent* event) {
+  if (host_ == nullptr) return false;
+  if (watched == host_ && event->type() == QEvent::Paint) {
+    paintGrid();
+  } else if (event->type() == QEvent::MouseButtonPress) {
+    // Selecting does not swallow the press: the control still gets it, and raises its events.
+    const QString name = watched == host_ ? QString() : controlNameOf(watched);
+    if (name != selected_) select(name);
+  }
+  return false;
+}
+
+void DesignSurface::paintGrid() {
+  QPainter painter(host_);
+  painter.setPen(host_->palette().color(QPalette::Mid));
+  const int dpi = host_->logicalDpiX();
+  const int rows = static_cast<int>(host_->height() * kTwipsPerInch / dpi / kGridTwips) + 1;
+  const int columns = static_cast<int>(host_->width() * kTwipsPerInch / dpi / kGridTwips) + 1;
+  for (int row = 1; row < rows; ++row) {
+    const int y = pixelsFromTwips(row * kGridTwips);
+    for (int column = 1; column < columns; ++column) {
+      painter.drawPoint(pixelsFromTwips(column * kGridTwips), y);
+    }
+  }
+}
+
+void DesignSurface::paintEvent(QPaintEvent*) {
+  if (host_ == nullptr) return;
+  // The form's caption bar above its client area, as the window will show it.
+  QPainter painter(this);
+  const QRect caption(host_->x(), host_->y() - kCaptionHeight, host_->width(), kCaptionHeight);
+  painter.fillRect(caption, palette().color(QPalette::Highlight));
+  painter.setPen(palette().color(QPalette::HighlightedText));
+  painter.drawText(caption.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   QString::fromStdU16String(form_.caption()));
+}
+
+void DesignSurface::select(const QString& name) {
+  if (host_ == nullptr) return;
+  const QWidget* control = name.isEmpty() ? nullptr : host_->controlWidget(name.toStdU16String());
+  selected_ = control == nullptr
+                  ? QString()
+                  : QString::fromStdU16String(form_.findControl(name.toStdU16String())->name);
+  frameSelection();
+  emit selectionChanged(selected_);
+}
+
+void DesignSurface::frameSelection() {
+  const QWidget* control =
+      selected_.isEmpty() ? nullptr : host_->controlWidget(selected_.toStdU16String());
+  if (control == nullptr) {
+    frame_->hide();
+    return;
+  }
+  frame_->frame(control->geometry());
+}
+
+int32_t DesignSurface::himetricFromTwips(int32_t twips) {
+  // 2540 HIMETRIC an inch, 1440 twips an inch: exactly 127/72 HIMETRIC a twip.
+  return static_cast<int32_t>(std::lround(static_cast<double>(twips) * 127.0 / 72.0));
+}
+
+void DesignSurface::noteExtents(FormControl& control) {
+  if (!equalsIgnoringCase(control.className, FormHost::kTessaviewClass)) return;
+  control.properties.setEntry(kExtentXEntry, Variant(himetricFromTwips(control.bounds.width)));
+  control.properties.setEntry(kExtentYEntry, Variant(himetricFromTwips(control.bounds.height)));
+}
+
+int32_t DesignSurface::twipsFromPixels(int pixels) const {
+  return static_cast<int32_t>(std::lround(pixels * kTwipsPerInch / host_->logicalDpiX()));
+}
+
+int DesignSurface::pixelsFromTwips(int32_t twips) const {
+  return FormHost::pixelsFromTwips(twips, host_->logicalDpiX());
+}
+
+void DesignSurface::applyBounds(FormControl& control) {
+  QWidget* widget = host_->controlWidget(control.name);
+  widget->setGeometry(pixelsFromTwips(control.bounds.left), pixelsFromTwips(control.bounds.top),
+                      pixelsFromTwips(control.bounds.width),
+                      pixelsFromTwips(control.bounds.height));
+  noteExtents(control);
+  frameSelection();
+  emit placementChanged(QString::fromStdU16String(control.name));
+}
+
+void DesignSurface::step(int dx, int dy) {
+  if (selected_.isEmpty()) return;
+  FormControl& control = *form_.findControl(selected_.toStdU16String());
+  control.bounds.left += dx * kGridTwips;
+  control.bounds.top += dy * kGridTwips;
+  applyBounds(control);
+}
+
+void DesignSurface::place(const QString& name, const QRect& pixels) {
+  FormControl* control = form_.findControl(name.toStdU16String());
+  QWidget* widget = control == nullptr ? nullptr : host_->controlWidget(control->name);
+  if (widget == nullptr) return;
+  const QRect was = widget->geometry();
+  TwipsRect& bounds = control->bounds;
+  if (pixels.x() != was.x()) bounds.left = twipsFromPixels(pixels.x());
+  if (pixels.y() != was.y()) bounds.top = twipsFromPixels(pixels.y());
+  if (pixels.width() != was.width()) bounds.width = twipsFromPixels(pixels.width());
+  if (pixels.height() != was.height()) bounds.height = twipsFromPixels(pixels.height());
+  // The widget takes the pixels asked for; the sizing reaches the control (UserControl_Resize).
+  widget->setGeometry(pixels);
+  noteExtents(*control);
+  frameSelection();
+  emit placementChanged(QString::fromStdU16String(control->name));
+}
+
+}  // namespace tessaview

@@ -1,11 +1,13 @@
-// tessaview-demo [--form FILE] [--screenshot FILE.png]
+// tessaview-demo [--design] [--form FILE] [--screenshot FILE.png]
 //
-// Opens Form1. With --screenshot, or where there is no display, the window is rendered offscreen
-// once it has started, written as a PNG whose path is printed, and the program ends.
+// Opens Form1 (or the form of FILE) in run mode, or with --design in the designer. With
+// --screenshot, or where there is no display, the window is rendered offscreen once it has
+// started, written as a PNG whose path is printed, and the program ends.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,14 +19,21 @@
 #include "tessaview/automation/form_file.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/qt/designer/designer_window.hpp"
 #include "tessaview/qt/qt_font.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
 
 namespace {
 
-constexpr const char* kUsage = "usage: tessaview-demo [--form FILE] [--screenshot FILE.png]\n";
+constexpr const char* kUsage =
+    "usage: tessaview-demo [--design] [--form FILE] [--screenshot FILE.png]\n"
+    "  --design          open the form in the designer instead of running it\n"
+    "  --form FILE       the form file (default: the built-in Form1)\n"
+    "  --screenshot PNG  draw the window offscreen into PNG, print its path and end\n";
 
 struct Options {
+  bool help = false;
+  bool design = false;
   std::optional<std::string> formFile;    // bytes, as given
   std::optional<std::string> screenshot;  // bytes, as given
 };
@@ -33,11 +42,37 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (argument == "--design") {
+      options.design = true;
+      continue;
+    }
     const bool takesValue = argument == "--form" || argument == "--screenshot";
     if (!takesValue || i + 1 >= argc) return std::nullopt;
     (argument == "--form" ? options.formFile : options.screenshot) = argv[++i];
   }
   return options;
+}
+
+void reportError(const tessaview::RuntimeError& error) {
+  std::fprintf(stderr, "tessaview-demo: Run-time error %d: %s\n", error.number(), error.what());
+}
+
+QString screenshotPath(const Options& options, const char* fallbackName) {
+  return options.screenshot ? QFile::decodeName(options.screenshot->c_str())
+                            : QDir::temp().filePath(QString::fromLatin1(fallbackName));
+}
+
+// Run starts this program again on the saved file, in run mode, beside the designer.
+void runForm(const QString& formFile) {
+  if (!QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                               {QStringLiteral("--form"), formFile})) {
+    std::fprintf(stderr, "tessaview-demo: cannot start %s\n",
+                 QFile::encodeName(QCoreApplication::applicationFilePath()).constData());
+  }
 }
 
 bool hasDisplay() {
@@ -66,11 +101,36 @@ int writeScreenshot(QWidget& window, const QString& path) {
 
 }  // namespace
 
+int design(const Options& options, const tessaview::FormFile& builtInForm, bool offscreen) {
+  tessaview::RunTimeErrorReport errors;
+  tessaview::DesignerWindow designer(errors);
+  designer.setRunner(runForm);
+  try {
+    if (options.formFile) {
+      designer.openFile(QFile::decodeName(options.formFile->c_str()));
+    } else {
+      designer.openForm(builtInForm, QStringLiteral("form1.json"));
+    }
+  } catch (const tessaview::RuntimeError& error) {
+    reportError(error);
+    return 1;
+  }
+  designer.show();
+  if (options.screenshot || offscreen) {
+    return writeScreenshot(designer, screenshotPath(options, "tessaview-designer.png"));
+  }
+  return QApplication::exec();
+}
+
 int main(int argc, char** argv) {
   const std::optional<Options> options = parseOptions(argc, argv);
   if (!options) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (options->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   choosePlatform(*options);
   const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
@@ -80,6 +140,10 @@ int main(int argc, char** argv) {
   tessaview::registerFontSubstitutions();
 
   tessaview::FormFile form;
+  if (options->design) {
+    tessaview::FormFile::parse(tessaview::demo::kForm1Document, form);
+    return design(*options, form, offscreen);
+  }
   try {
     if (options->formFile) {
       tessaview::FormFile::read(tessaview::decodeFileName(*options->formFile), form);
@@ -87,7 +151,7 @@ int main(int argc, char** argv) {
       tessaview::FormFile::parse(tessaview::demo::kForm1Document, form);
     }
   } catch (const tessaview::RuntimeError& error) {
-    std::fprintf(stderr, "tessaview-demo: Run-time error %d: %s\n", error.number(), error.what());
+    reportError(error);
     return 1;
   }
 
@@ -96,16 +160,13 @@ int main(int argc, char** argv) {
   try {
     form1.emplace(form, errors);
   } catch (const tessaview::RuntimeError& error) {
-    std::fprintf(stderr, "tessaview-demo: Run-time error %d: %s\n", error.number(), error.what());
+    reportError(error);
     return 1;
   }
   form1->start();
 
   if (options->screenshot || offscreen) {
-    const QString path = options->screenshot
-                             ? QFile::decodeName(options->screenshot->c_str())
-                             : QDir::temp().filePath(QStringLiteral("tessaview-demo.png"));
-    return writeScreenshot(form1->window(), path);
+    return writeScreenshot(form1->window(), screenshotPath(*options, "tessaview-demo.png"));
   }
   return QApplication::exec();
 }

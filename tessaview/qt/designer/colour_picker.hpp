@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tessaview/tessaview_qt_export.hpp"
+
 class QListWidget;
 class QLabel;
 
@@ -12,7 +14,7 @@ namespace tessaview {
 
 // Picks an OLE colour: one of the system colours, listed by number (0x80000000 + n) with what
 // each is for, or any other colour through the colour dialog (written 0x00BBGGRR).
-class ColourPicker : public QDialog {
+class TESSAVIEW_QT_EXPORT ColourPicker : public QDialog {
   Q_OBJECT
 
  public:

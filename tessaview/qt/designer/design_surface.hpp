@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tessaview/automation/form_file.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 namespace tessaview {
 
@@ -21,7 +22,7 @@ class SelectionFrame;
 // the surface's copy of the form file, in twips: the edges that moved are measured anew from
 // pixels, the others keep the twips they had, so nothing drifts at any resolution. A Tessaview's
 // saved set follows its size: its extents ("_extentx", "_extenty") are rewritten as it changes.
-class DesignSurface : public QWidget {
+class TESSAVIEW_QT_EXPORT DesignSurface : public QWidget {
   Q_OBJECT
 
  public:

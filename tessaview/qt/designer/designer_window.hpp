@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "tessaview/automation/form_file.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 class QAction;
 class QMessageBox;
@@ -26,7 +27,7 @@ class RunTimeErrorReport;
 // ("_extentx", "_extenty" in HIMETRIC from its size) followed by what its write handler saves;
 // Revert reads the file again; closing with unsaved changes asks first. Run saves, then starts
 // the form in run mode from the saved file.
-class DesignerWindow : public QMainWindow {
+class TESSAVIEW_QT_EXPORT DesignerWindow : public QMainWindow {
   Q_OBJECT
 
  public:

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "tessaview/automation/container.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 namespace tessaview {
 
@@ -15,7 +16,7 @@ struct EventInfo;
 // design time no form code runs, so this is where the person designing sees what the control
 // would raise. The pane keeps the latest kMaxLines lines, since MouseMove alone can raise
 // hundreds a second.
-class EventLog : public QPlainTextEdit {
+class TESSAVIEW_QT_EXPORT EventLog : public QPlainTextEdit {
   Q_OBJECT
 
  public:

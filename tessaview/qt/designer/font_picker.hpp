@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tessaview/automation/font.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -15,7 +16,7 @@ namespace tessaview {
 // can be typed, so a face the form names but this machine lacks ("ＭＳ Ｐゴシック") stays as it is.
 // What the dialog has no control for (the character set, a weight other than normal or bold) is
 // kept from the font it started with.
-class FontPicker : public QDialog {
+class TESSAVIEW_QT_EXPORT FontPicker : public QDialog {
   Q_OBJECT
 
  public:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tessaview/automation/automation.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 class QCheckBox;
 class QComboBox;
@@ -33,7 +34,7 @@ class RunTimeErrorReport;
 //
 // Every edit assigns through Invoke by member id, so the control's own rules decide: an error is
 // reported through the run time's error report and the sheet then shows what the control holds.
-class PropertySheet : public QWidget {
+class TESSAVIEW_QT_EXPORT PropertySheet : public QWidget {
   Q_OBJECT
 
  public:

@@ -5,13 +5,15 @@
 #include <QWidget>
 #include <optional>
 
+#include "tessaview/tessaview_qt_export.hpp"
+
 namespace tessaview {
 
 // The frame around the selected control on the design surface: eight grab handles that resize
 // it and a band between them that moves it. It lies over the control's edges only (the control
 // inside stays reachable by the mouse), so the control's own input and events go on as usual.
 // With the keyboard focus, the arrow keys move the control by one grid step.
-class SelectionFrame : public QWidget {
+class TESSAVIEW_QT_EXPORT SelectionFrame : public QWidget {
   Q_OBJECT
 
  public:

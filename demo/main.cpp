@@ -46,6 +46,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       options.help = true;
       continue;
     }
+    if (argument == "--") continue;  // the end of options; the program takes no other arguments
     if (argument == "--design") {
       options.design = true;
       continue;

@@ -421,8 +421,10 @@ TEST_F(DesignerTest, RunSavesAndStartsTheFormFromItsFile) {
 TEST_F(DesignerTest, TheProgramWritesAScreenshotOfTheDesigner) {
   const QString shot = QString::fromStdString(folder_.pathOf("designer.png"));
   QProcess program;
-  program.start(QStringLiteral(TESSAVIEW_DEMO_PROGRAM),
-                {QStringLiteral("--design"), QStringLiteral("--screenshot"), shot});
+  // As scripts/run passes it: its own --screenshot first, then the user's "-- --design".
+  program.start(
+      QStringLiteral(TESSAVIEW_DEMO_PROGRAM),
+      {QStringLiteral("--screenshot"), shot, QStringLiteral("--"), QStringLiteral("--design")});
   ASSERT_TRUE(program.waitForFinished(60000));
   EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
   const QImage image(shot);

@@ -1,5 +1,6 @@
 #include "tessaview/qt/designer/design_surface.hpp"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,6 +38,11 @@ void DesignSurface::load(const FormFile& form) {
   form_ = form;
 
   host_ = new FormHost(form_, errors_, this, FormHost::Mode::Design);
+  // The form keeps the window colour of the form it will be, on the darker design area.
+  QPalette formColours = host_->palette();
+  formColours.setBrush(QPalette::Window, QApplication::palette().window());
+  host_->setPalette(formColours);
+  host_->setBackgroundRole(QPalette::Window);
   host_->setAutoFillBackground(true);
   host_->move(kMargin, kMargin + kCaptionHeight);
   setMinimumSize(host_->width() + 2 * kMargin, host_->height() + 2 * kMargin + kCaptionHeight);

@@ -81,9 +81,9 @@ DesignerWindow::DesignerWindow(RunTimeErrorReport& errors, QWidget* parent)
   whole->setStretchFactor(0, 4);
   whole->setStretchFactor(1, 1);
   setCentralWidget(whole);
-  resize(1080, 720);
-  upper->setSizes({640, 420});
-  whole->setSizes({560, 160});
+  resize(1000, 640);
+  upper->setSizes({600, 400});
+  whole->setSizes({530, 110});
 
   createActions();
   connect(surface_, &DesignSurface::selectionChanged, this, &DesignerWindow::showSelected);

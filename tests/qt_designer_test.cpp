@@ -36,6 +36,7 @@
 #include "tessaview/qt/designer/font_picker.hpp"
 #include "tessaview/qt/designer/property_sheet.hpp"
 #include "tessaview/qt/designer/selection_frame.hpp"
+#include "tessaview/qt/directory_list_box.hpp"
 #include "tessaview/qt/form_host.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
@@ -156,6 +157,30 @@ TEST_F(DesignerTest, OpensTheFormInDesignModeListingItsFolderUnmodified) {
   EXPECT_EQ(site().geometry(),
             QRect(FormHost::pixelsFromTwips(2400, dpi), FormHost::pixelsFromTwips(360, dpi),
                   FormHost::pixelsFromTwips(5775, dpi), FormHost::pixelsFromTwips(4215, dpi)));
+}
+
+TEST_F(DesignerTest, ClickingAControlSelectsItAndEscapeGivesUpAnEdit) {
+  opened();
+  DirectoryListBox& dir1 = designer_.surface().host().directoryListBox(u"Dir1");
+  QTest::mouseClick(dir1.viewport(), Qt::LeftButton, {}, QPoint(5, dir1.viewport()->height() - 5));
+  EXPECT_EQ(designer_.surface().selectedName(), QStringLiteral("Dir1"));
+  EXPECT_TRUE(sheet().memberNames().isEmpty());
+  EXPECT_TRUE(sheet().descriptionText().contains(QStringLiteral("Dir1")));
+
+  ListViewWidget& list = site().listViewWidget();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, list.viewport()->height() - 5));
+  EXPECT_EQ(designer_.surface().selectedName(), QStringLiteral("Tessaview1"));
+  ASSERT_EQ(sheet().rowOf(QStringLiteral("Pattern")), 10);
+
+  auto* pattern = qobject_cast<QLineEdit*>(sheet().editor(QStringLiteral("Pattern")));
+  QTest::mouseClick(pattern, Qt::LeftButton);
+  QTest::keyClicks(pattern, QStringLiteral("*.exe"));
+  EXPECT_EQ(sheet().selectedMember(), QStringLiteral("Pattern"));  // the editor took the focus
+  QTest::keyClick(pattern, Qt::Key_Escape);
+  EXPECT_EQ(pattern->text(), QStringLiteral("*.*"));
+  pattern->clearFocus();
+  EXPECT_EQ(control().Pattern(), u"*.*");
+  EXPECT_FALSE(designer_.isModified());
 }
 
 TEST_F(DesignerTest, FivePropertiesOfDifferentTypesAreSavedAndArriveInRunModeInTheirTypes) {
@@ -346,10 +371,24 @@ TEST_F(DesignerTest, AResizeByHandleSavesTheExtentsInHimetricAndRunsUserControlR
     EXPECT_EQ(placed.properties.ReadProperty(u"_extentx", {}), Variant(int32_t{10980}));
   }
 
+  // Dragging the band between the handles moves the control; its size stays.
+  const QRect sized = site().geometry();
+  const QPoint band = frame.handleCentre(SelectionFrame::Top) + QPoint(20, 0);
+  QTest::mousePress(&frame, Qt::LeftButton, {}, band);
+  QTest::mouseMove(&frame, band + QPoint(-16, 8));
+  QTest::mouseRelease(&frame, Qt::LeftButton, {}, band + QPoint(-16, 8));
+  EXPECT_EQ(site().geometry(), sized.translated(-16, 8));
+  const FormControl& dragged = *designer_.surface().form().findControl(u"Tessaview1");
+  EXPECT_EQ(dragged.bounds,
+            (TwipsRect{twips(sized.x() - 16), twips(sized.y() + 8), width, height}));
+  designer_.revertAction().trigger();
+  ASSERT_EQ(designer_.surface().form().findControl(u"Tessaview1")->bounds, placed.bounds);
+
   // The arrow keys on the frame move the control by one grid step.
-  frame.setFocus();
-  QTest::keyClick(&frame, Qt::Key_Right);
-  QTest::keyClick(&frame, Qt::Key_Down);
+  SelectionFrame& reverted = designer_.surface().selectionFrame();
+  reverted.setFocus();
+  QTest::keyClick(&reverted, Qt::Key_Right);
+  QTest::keyClick(&reverted, Qt::Key_Down);
   const FormControl& moved = *designer_.surface().form().findControl(u"Tessaview1");
   EXPECT_EQ(moved.bounds.left, 2400 + DesignSurface::kGridTwips);
   EXPECT_EQ(moved.bounds.top, 360 + DesignSurface::kGridTwips);

@@ -145,6 +145,8 @@ void DesignerWindow::load(const FormFile& form) {
   sheet_->setControl(nullptr, {});
   eventLog_->clear();
   surface_->load(form);
+  // The form's host took the error report's dialogs; they belong over the designer.
+  errors_.setDialogParent(this);
   connectControls();
   // Reading the saved sets sent change notices of their own; the form is as its file has it.
   setModified(false);
@@ -160,7 +162,8 @@ void DesignerWindow::connectControls() {
     for (const EventInfo& event : site->control().typeInfo().events()) {
       site->connectEvent(event.id, [this, event](std::span<const ArgumentRef> arguments) {
         eventLog_->logEvent(event, arguments);
-        sheetRefresh_->start();
+        // A click or a key in the list may have changed its SelectedItem; a move cannot.
+        if (event.name != u"MouseMove") sheetRefresh_->start();
       });
     }
     // The list shows the saved folder and pattern, as the form will list them. Refresh sends no

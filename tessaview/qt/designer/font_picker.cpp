@@ -36,6 +36,8 @@ FontPicker::FontPicker(const Font& current, QWidget* parent)
   size_->setRange(kSmallestPoints, kLargestPoints);
   size_->setSuffix(tr(" pt"));
   size_->setValue(current.Size());
+  startFace_ = face_->currentText();
+  startSize_ = size_->value();
   bold_->setChecked(current.Bold());
   italic_->setChecked(current.Italic());
   underline_->setChecked(current.Underline());
@@ -58,9 +60,10 @@ FontPicker::FontPicker(const Font& current, QWidget* parent)
 
 std::shared_ptr<Font> FontPicker::font() const {
   std::shared_ptr<Font> chosen = start_->clone();
+  // What the person did not touch stays exactly as it was.
   const QString face = face_->currentText().trimmed();
-  if (!face.isEmpty()) chosen->setName(face.toStdU16String());
-  chosen->setSize(size_->value());
+  if (face_->currentText() != startFace_ && !face.isEmpty()) chosen->setName(face.toStdU16String());
+  if (size_->value() != startSize_) chosen->setSize(size_->value());
   // A weight between the two (a semibold, say) stays unless the box was changed.
   if (bold_->isChecked() != start_->Bold())
     chosen->setWeight(bold_->isChecked() ? kBoldWeight : kNormalWeight);

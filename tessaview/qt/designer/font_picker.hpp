@@ -34,6 +34,8 @@ class TESSAVIEW_QT_EXPORT FontPicker : public QDialog {
 
  private:
   std::shared_ptr<Font> start_;
+  QString startFace_;  // as the face box showed it
+  double startSize_;   // as the size box showed it (its range may have clamped the font's)
   QFontComboBox* face_;
   QDoubleSpinBox* size_;
   QCheckBox* bold_;

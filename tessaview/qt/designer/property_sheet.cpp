@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -528,6 +529,15 @@ void PropertySheet::showDescription(int tableRow) {
 }
 
 bool PropertySheet::eventFilter(QObject* watched, QEvent* event) {
+  // Escape in a line gives up the edit: the line shows the value again and nothing is assigned.
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    const Row* row = findRow(watched->property(kMemberProperty).toString());
+    if (row != nullptr && row->line == watched) {
+      row->line->setText(row->shown);
+      return true;
+    }
+  }
   // An editor taking the focus selects its member, so that its description shows.
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
     const QString member = watched->property(kMemberProperty).toString();

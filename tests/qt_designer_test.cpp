@@ -168,6 +168,10 @@ TEST_F(DesignerTest, ClickingAControlSelectsItAndEscapeGivesUpAnEdit) {
   EXPECT_TRUE(sheet().descriptionText().contains(QStringLiteral("Dir1")));
 
   ListViewWidget& list = site().listViewWidget();
+  list.setFocus(Qt::TabFocusReason);  // the keyboard's way in
+  EXPECT_EQ(designer_.surface().selectedName(), QStringLiteral("Tessaview1"));
+  dir1.setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(designer_.surface().selectedName(), QStringLiteral("Dir1"));
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, list.viewport()->height() - 5));
   EXPECT_EQ(designer_.surface().selectedName(), QStringLiteral("Tessaview1"));
   ASSERT_EQ(sheet().rowOf(QStringLiteral("Pattern")), 10);

@@ -83,6 +83,10 @@ bool DesignSurface::eventFilter(QObject* watched, QEvent* event) {
     // Selecting does not swallow the press: the control still gets it, and raises its events.
     const QString name = watched == host_ ? QString() : controlNameOf(watched);
     if (name != selected_) select(name);
+  } else if (event->type() == QEvent::FocusIn && watched != host_) {
+    // Tabbing into a control selects it too, so the keyboard reaches every control's sheet.
+    const QString name = controlNameOf(watched);
+    if (!name.isEmpty() && name != selected_) select(name);
   }
   return false;
 }

@@ -16,12 +16,13 @@ class RunTimeErrorReport;
 class SelectionFrame;
 
 // The form as designed: the form host in design mode (its controls' sites answer UserMode false)
-// on a dotted grid, with the selected control in a SelectionFrame. Clicking a control selects it
-// and still reaches the control; dragging the frame's handles or band resizes or moves it, and
-// the arrow keys on the frame move it by one grid step. Every change of place or size is kept in
-// the surface's copy of the form file, in twips: the edges that moved are measured anew from
-// pixels, the others keep the twips they had, so nothing drifts at any resolution. A Tessaview's
-// saved set follows its size: its extents ("_extentx", "_extenty") are rewritten as it changes.
+// on a dotted grid, with the selected control in a SelectionFrame. Clicking a control, or the
+// keyboard focus entering it, selects it and still reaches the control; dragging the frame's
+// handles or band resizes or moves it, and the arrow keys on the frame move it by one grid step.
+// Every change of place or size is kept in the surface's copy of the form file, in twips: the
+// edges that moved are measured anew from pixels, the others keep the twips they had, so nothing
+// drifts at any resolution. A Tessaview's saved set follows its size: its extents ("_extentx",
+// "_extenty") are rewritten as it changes.
 class TESSAVIEW_QT_EXPORT DesignSurface : public QWidget {
   Q_OBJECT
 

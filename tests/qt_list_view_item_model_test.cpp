@@ -3,7 +3,7 @@
 //
 //   folder/
 //     apple.txt    100 bytes   2001-09-09 01:46:40 UTC
-//     banana.txt     9 bytes
+//     banana.txt     9 bytes   2020-02-29 23:59:59 UTC, read-only
 //     cherry.txt    10 bytes
 //
 // The control lists names greatest first: cherry, banana, apple.
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -19,21 +20,27 @@
 #include <string>
 
 #include "tessaview/automation/headless_container.hpp"
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
+#include "tessaview/files/file_info.hpp"
 #include "tessaview/listview/column_header.hpp"
+#include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
 namespace {
 
+using test::errorNumberOf;
+
 class ListViewItemModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.addFile("apple.txt", 100);
-    folder_.addFile("banana.txt", 9);
+    folder_.addFile("banana.txt", 9, test::localTime(2020, 2, 29, 23, 59, 59), 0444);
     folder_.addFile("cherry.txt", 10);
     control_.UserControl_InitProperties();
+    model_.setFolderSource([this] { return control_.Path(); });
     tester_ = std::make_unique<QAbstractItemModelTester>(
         &model_, QAbstractItemModelTester::FailureReportingMode::Fatal);
     control_.setPath(decodeFileName(folder_.path()));
@@ -155,6 +162,74 @@ TEST_F(ListViewItemModelTest, AProxyOverTheModelKeepsItsRowsThroughASort) {
   EXPECT_EQ(proxy.mapToSource(banana).row(), 0);  // the smallest file comes first
   items()->Add(u"ananas.txt");
   EXPECT_EQ(shown(proxy), "ananas.txt|banana.txt");  // no size: before every size
+}
+
+TEST_F(ListViewItemModelTest, RowsAnswerTheirFileAsTypedValues) {
+  const QModelIndex banana = model_.index(1, 3);  // any column gives the row's values
+  const QString folder = QString::fromStdString(folder_.path());
+  EXPECT_EQ(banana.data(ListViewItemModel::FilePathRole).toString(), folder + "/banana.txt");
+  EXPECT_EQ(banana.data(ListViewItemModel::FilePathBytesRole).toByteArray(),
+            QByteArray::fromStdString(folder_.path() + "/banana.txt"));
+  const QVariant size = banana.data(ListViewItemModel::SizeRole);
+  EXPECT_EQ(size.typeId(), QMetaType::LongLong);
+  EXPECT_EQ(size.toLongLong(), 9);
+  EXPECT_EQ(banana.data(ListViewItemModel::ModifiedRole).toDateTime(),
+            QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59)));
+  EXPECT_EQ(banana.data(ListViewItemModel::AttributesRole).toUInt(), attribute::ReadOnly);
+  EXPECT_EQ(
+      model_.index(2, 0).data(ListViewItemModel::ModifiedRole).toDateTime().toSecsSinceEpoch(),
+      1'000'000'000);
+  EXPECT_EQ(model_.index(2, 0).data(ListViewItemModel::AttributesRole).toUInt(), 0u);
+  EXPECT_EQ(banana.data(Qt::ToolTipRole).toString(), banana.data().toString());
+  EXPECT_EQ(model_.roleNames().value(ListViewItemModel::SizeRole), QByteArrayLiteral("size"));
+
+  // A row of the host's own has a path but no size or date; a size key still reads as the size.
+  items()->Add(u"note");
+  items()->Item(1).setSubItems(2, u"                  10");
+  EXPECT_EQ(model_.index(3, 0).data(ListViewItemModel::FilePathRole).toString(), folder + "/note");
+  EXPECT_FALSE(model_.index(3, 0).data(ListViewItemModel::SizeRole).isValid());
+  EXPECT_FALSE(model_.index(3, 0).data(ListViewItemModel::ModifiedRole).isValid());
+  EXPECT_EQ(model_.index(0, 0).data(ListViewItemModel::SizeRole).toLongLong(), 10);
+}
+
+TEST_F(ListViewItemModelTest, TheBytesRoleKeepsANameThatIsNotUtf8) {
+  const std::string name = "caf\xE9.txt";  // Latin-1, not UTF-8
+  folder_.addFile(name, 1);
+  control_.Refresh();
+  QModelIndex row;
+  for (int k = 0; k < model_.rowCount(); ++k) {
+    if (model_.index(k, 2).data().toString() == QStringLiteral("1")) row = model_.index(k, 0);
+  }
+  ASSERT_TRUE(row.isValid());
+  EXPECT_EQ(row.data(ListViewItemModel::FilePathBytesRole).toByteArray(),
+            QByteArray::fromStdString(folder_.pathOf(name)));
+}
+
+// A listing that fails before it touches the rows leaves their paths as they were.
+TEST_F(ListViewItemModelTest, PathsStayWithTheFolderTheRowsCameFrom) {
+  const QString before = model_.index(0, 0).data(ListViewItemModel::FilePathRole).toString();
+  EXPECT_EQ(errorNumberOf([&] { control_.setPath(decodeFileName(folder_.pathOf("missing"))); }),
+            error::PathNotFound);
+  ASSERT_EQ(model_.rowCount(), 3);
+  EXPECT_EQ(model_.index(0, 0).data(ListViewItemModel::FilePathRole).toString(), before);
+}
+
+// What a host does with the roles: sort by the size's value, keep files of one kind.
+TEST_F(ListViewItemModelTest, AProxySortsAndFiltersByTheRoles) {
+  folder_.addFile("big.dat", 12345);
+  control_.Refresh();
+  QSortFilterProxyModel proxy;
+  proxy.setSourceModel(&model_);
+  QAbstractItemModelTester proxyTester(&proxy,
+                                       QAbstractItemModelTester::FailureReportingMode::Fatal);
+  proxy.setSortRole(ListViewItemModel::SizeRole);
+  proxy.sort(2, Qt::DescendingOrder);
+  EXPECT_EQ(shown(proxy), "big.dat|apple.txt|cherry.txt|banana.txt");
+  proxy.setFilterRole(ListViewItemModel::FilePathRole);
+  proxy.setFilterRegularExpression(QStringLiteral("\\.txt$"));
+  EXPECT_EQ(shown(proxy), "apple.txt|cherry.txt|banana.txt");
+  clickColumn(1);  // the list's own sort under the proxy
+  EXPECT_EQ(shown(proxy), "apple.txt|cherry.txt|banana.txt");
 }
 
 TEST_F(ListViewItemModelTest, ColumnChangesReachTheHeader) {

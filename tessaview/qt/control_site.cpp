@@ -11,6 +11,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
 
@@ -33,6 +34,8 @@ void ControlSite::createTessaview(PropertyBag* savedSet) {
   assert(!control_ && "one control per site");
   control_ = std::make_unique<Tessaview>(*this);
   listViewWidget_ = new ListViewWidget(control_->listView(), errors_, this);
+  listViewWidget_->itemModel().setFolderSource(
+      [control = control_.get()] { return control->Path(); });
   if (savedSet != nullptr) {
     control_->UserControl_ReadProperties(*savedSet);
   } else {

@@ -1,5 +1,14 @@
 #include "tessaview/qt/list_view_item_model.hpp"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <limits>
+#include <optional>
+
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
+#include "tessaview/files/date_time.hpp"
+#include "tessaview/files/file_info.hpp"
 #include "tessaview/listview/column_header.hpp"
 
 namespace tessaview {
@@ -7,6 +16,69 @@ namespace {
 
 // A row has sub-items 1 to 4, shown in columns 2 to 5.
 constexpr int kLastSubItem = 4;
+// The sub-items the listing writes the size, the date and the attribute flags into.
+constexpr int kSizeSubItem = 2;
+constexpr int kDateSubItem = 3;
+constexpr int kAttributesSubItem = 4;
+
+// The folder and the name joined as the listing joins them; "" is the current folder.
+std::u16string joinedPath(const std::u16string& folder, std::u16string_view name) {
+  std::u16string path = folder;
+  if (!path.empty() && path.back() != u'/') path += u'/';
+  path += name;
+  return path;
+}
+
+// A decimal text with spaces around it (a size, or its right-aligned sort key).
+std::optional<qint64> sizeOf(std::u16string_view text) {
+  const std::u16string_view digits = trimSpaces(text);
+  if (digits.empty()) return std::nullopt;
+  qint64 size = 0;
+  for (const char16_t unit : digits) {
+    if (unit < u'0' || unit > u'9') return std::nullopt;
+    const int digit = unit - u'0';
+    if (size > (std::numeric_limits<qint64>::max() - digit) / 10) return std::nullopt;
+    size = size * 10 + digit;
+  }
+  return size;
+}
+
+std::optional<QDateTime> dateTimeOf(std::u16string_view text) {
+  // A text the listing did not write, such as a host's own, has no date: error 13 says so.
+  DateTime date;
+  try {
+    date = DateTime::fromText(text);
+  } catch (const RuntimeError& notADate) {
+    if (notADate.number() != error::TypeMismatch) throw;
+    return std::nullopt;
+  }
+  return QDateTime(QDate(date.year, date.month, date.day),
+                   QTime(date.hour, date.minute, date.second));
+}
+
+// The flags text "rhsa", a letter for each bit that is set.
+uint attributesOf(std::u16string_view flags) {
+  uint bits = 0;
+  for (const char16_t flag : flags) {
+    switch (flag) {
+      case u'r':
+        bits |= attribute::ReadOnly;
+        break;
+      case u'h':
+        bits |= attribute::Hidden;
+        break;
+      case u's':
+        bits |= attribute::System;
+        break;
+      case u'a':
+        bits |= attribute::Archive;
+        break;
+      default:
+        break;
+    }
+  }
+  return bits;
+}
 
 Qt::Alignment alignmentOf(ColumnAlignment alignment) {
   switch (alignment) {
@@ -42,7 +114,8 @@ int ListViewItemModel::columnCount(const QModelIndex& parent) const {
 QVariant ListViewItemModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   switch (role) {
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
       // Only the row text and its sub-items are shown; a column beyond them stays empty.
       const int column = index.column();
       if (column > kLastSubItem) return QString();
@@ -51,9 +124,54 @@ QVariant ListViewItemModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::TextAlignmentRole:
       return alignmentOf(listView_.ColumnHeaders()->Item(index.column() + 1)->Alignment()).toInt();
+    case FilePathRole:
+    case FilePathBytesRole:
+    case SizeRole:
+    case ModifiedRole:
+    case AttributesRole:
+      return roleData(itemAt(index.row()), role);
     default:
       return {};
   }
+}
+
+QVariant ListViewItemModel::roleData(const ListItem& item, int role) const {
+  switch (role) {
+    case FilePathRole:
+      if (!hasFolder_) return {};
+      return QString::fromStdU16String(joinedPath(folder_, item.Text()));
+    case FilePathBytesRole: {
+      if (!hasFolder_) return {};
+      const std::string bytes = encodeFileName(joinedPath(folder_, item.Text()));
+      return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    case SizeRole:
+      if (const auto size = sizeOf(item.SubItems(kSizeSubItem))) return QVariant::fromValue(*size);
+      return {};
+    case ModifiedRole:
+      if (const auto modified = dateTimeOf(item.SubItems(kDateSubItem))) return *modified;
+      return {};
+    case AttributesRole:
+      return attributesOf(item.SubItems(kAttributesSubItem));
+    default:
+      return {};
+  }
+}
+
+QHash<int, QByteArray> ListViewItemModel::roleNames() const {
+  QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+  names.insert(FilePathRole, QByteArrayLiteral("filePath"));
+  names.insert(FilePathBytesRole, QByteArrayLiteral("filePathBytes"));
+  names.insert(SizeRole, QByteArrayLiteral("size"));
+  names.insert(ModifiedRole, QByteArrayLiteral("modified"));
+  names.insert(AttributesRole, QByteArrayLiteral("attributes"));
+  return names;
+}
+
+void ListViewItemModel::setFolderSource(std::function<std::u16string()> folderOfRows) {
+  folderSource_ = std::move(folderOfRows);
+  hasFolder_ = static_cast<bool>(folderSource_);
+  folder_ = hasFolder_ ? folderSource_() : std::u16string();
 }
 
 QVariant ListViewItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -82,7 +200,9 @@ void ListViewItemModel::beginReset() {
 }
 
 void ListViewItemModel::endReset() {
-  if (resetDepth_ > 0 && --resetDepth_ == 0) endResetModel();
+  if (resetDepth_ == 0 || --resetDepth_ > 0) return;
+  if (folderSource_) folder_ = folderSource_();
+  endResetModel();
 }
 
 void ListViewItemModel::rowsAboutToBeReset() { beginReset(); }

@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QModelIndexList>
+#include <functional>
+#include <string>
 
 #include "tessaview/listview/list_item.hpp"
 #include "tessaview/listview/list_view.hpp"
@@ -16,10 +18,30 @@ namespace tessaview {
 // by one, a sort as a layout change that moves persistent indexes along with their rows, a text
 // change as dataChanged, and a listing (which the control wraps in one update batch) or a clear
 // as one reset.
+//
+// Beside the display text every cell answers Qt::ToolTipRole (its full text), and every row
+// answers the roles below in any column, read from the row's own texts as the listing wrote them
+// (Name, Ext, Size, Date, Attr), so that a host sorts and filters by them (a QSortFilterProxyModel
+// with setSortRole(SizeRole), say) without parsing texts. A role whose text does not hold its
+// value (a row a host added, a size it rewrote) answers an invalid QVariant.
 class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, private ListViewObserver {
   Q_OBJECT
 
  public:
+  enum Role {
+    // The file's path, its folder and its name joined with "/": the system's own text, in which
+    // bytes of a name that are not UTF-8 read as U+DC80..U+DCFF. Invalid without a folder source.
+    FilePathRole = Qt::UserRole + 1,
+    // The same path as the exact bytes to open the file with (QByteArray).
+    FilePathBytesRole,
+    // The size in bytes (qint64).
+    SizeRole,
+    // The last modification, in local time to the second (QDateTime).
+    ModifiedRole,
+    // The attribute bits (uint): 1 read-only, 2 hidden, 4 system, 32 archive.
+    AttributesRole,
+  };
+
   explicit ListViewItemModel(ListView& listView, QObject* parent = nullptr);
   ~ListViewItemModel() override;
 
@@ -33,6 +55,12 @@ class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, privat
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // The names of the roles above: "filePath", "filePathBytes", "size", "modified", "attributes".
+  QHash<int, QByteArray> roleNames() const override;
+
+  // Where the rows' files are: asked now and at the end of every reset of the rows (a listing),
+  // so that a listing that failed before it changed the rows leaves their folder as it was.
+  void setFolderSource(std::function<std::u16string()> folderOfRows);
 
  signals:
   // The set of columns or their settings changed (after the model's reset for it).
@@ -57,7 +85,12 @@ class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, privat
   void beginReset();
   void endReset();
 
+  QVariant roleData(const ListItem& item, int role) const;
+
   ListView& listView_;
+  std::function<std::u16string()> folderSource_;
+  std::u16string folder_;
+  bool hasFolder_ = false;
   int resetDepth_ = 0;
   // The persistent indexes held when a sort began, to be moved with their rows.
   QModelIndexList sortedFrom_;

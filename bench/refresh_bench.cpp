@@ -1,5 +1,6 @@
 // The control's refresh and column click, each beside its baseline over the same data:
-//   refresh  vs  readdir + one fstatat per file (the floor of any listing with sizes and dates)
+//   refresh  vs  readdir + one fstatat per file (the floor of any listing with sizes and dates),
+//                and vs the same with the statx calls shared out over threads (the parallel floor)
 //   click    vs  std::stable_sort of the same 20-character keys in a plain array
 // and the memory a row costs after a refresh. The 1M cases run only when a --benchmark_filter
 // picks them (for example --benchmark_filter=/1000000).
@@ -12,8 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/generated_folder.hpp"
@@ -53,9 +56,40 @@ void BM_Floor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void refresh(benchmark::State& state, const char16_t* pattern) {
+// The parallel floor: readdir, then one statx per entry shared out over threads, as a plain
+// program with nothing else to do would.
+void BM_FloorThreaded(benchmark::State& state) {
+  const std::string folder = bench::generatedFolder(static_cast<int>(state.range(0)));
+  const auto threads = static_cast<std::size_t>(state.range(1));
+  for (auto _ : state) {
+    DIR* dir = ::opendir(folder.c_str());
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    std::vector<std::pair<uint64_t, int64_t>> rows(names.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(256)) < names.size();) {
+        for (std::size_t j = i; j < std::min(names.size(), i + 256); ++j) {
+          struct statx info {};
+          if (::statx(::dirfd(dir), names[j].c_str(), 0, STATX_BASIC_STATS, &info) == 0)
+            rows[j] = {info.stx_size, info.stx_mtime.tv_sec};
+        }
+      }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool) thread.join();
+    ::closedir(dir);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void refresh(benchmark::State& state, const char16_t* pattern, bool singleThreaded = false) {
   const std::string folder = bench::generatedFolder(static_cast<int>(state.range(0)));
   Listing listing(folder, pattern);
+  listing.control.setSingleThreadedListing(singleThreaded);
   for (auto _ : state) listing.control.Refresh();
   state.counters["rows"] = listing.control.ListItems()->Count();
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -63,6 +97,8 @@ void refresh(benchmark::State& state, const char16_t* pattern) {
 
 void BM_RefreshAll(benchmark::State& state) { refresh(state, u"*.*"); }
 void BM_RefreshExeTxt(benchmark::State& state) { refresh(state, u"*.exe;*.txt"); }
+// Look-ups on the listing's thread alone: the cost of the work itself, without the threads.
+void BM_RefreshAllSingleThread(benchmark::State& state) { refresh(state, u"*.*", true); }
 
 // One click per iteration on column range(1); clicks alternate the direction.
 void BM_ColumnClick(benchmark::State& state) {
@@ -116,7 +152,13 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("Floor/readdir_fstatat", BM_Floor)
         ->Arg(size)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Floor/readdir_statx_threads", BM_FloorThreaded)
+        ->Args({size, static_cast<int>(std::max(4U, std::thread::hardware_concurrency()))})
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Refresh/all", BM_RefreshAll)
+        ->Arg(size)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Refresh/all_single_thread", BM_RefreshAllSingleThread)
         ->Arg(size)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Refresh/exe_txt", BM_RefreshExeTxt)

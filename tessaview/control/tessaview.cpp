@@ -59,20 +59,21 @@ std::u16string_view attributeFlagsInto(uint32_t attributes, char16_t (&out)[4]) 
   return std::u16string_view(out, 4);
 }
 
-// A name's place in the order and the first code units after the prefix all names share,
+// A name's place in File1 and the first eight code units after the prefix all names share,
 // packed so that comparing the numbers compares those units: most comparisons are decided
 // there, without reading the names, which lie scattered over a large buffer.
 struct NameKey {
-  uint64_t leading;
+  uint64_t high;
+  uint64_t low;
   int32_t index;
 };
 
-uint64_t leadingUnits(std::u16string_view name, std::size_t from) {
+uint64_t packedUnits(std::u16string_view name, std::size_t from) {
   uint64_t packed = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (std::size_t i = from; i < from + 4; ++i) {
     // No name holds a NUL, so a shorter name's missing units order below every real one, as a
     // prefix orders below the longer name.
-    const uint64_t unit = from + i < name.size() ? name[from + i] : 0;
+    const uint64_t unit = i < name.size() ? name[i] : 0;
     packed = packed << 16 | unit;
   }
   return packed;
@@ -93,28 +94,32 @@ bool greaterByCodeUnits(std::u16string_view a, std::u16string_view b, std::size_
 // the order that repeated exchanges of neighbours give: File1 lists each name once, so no two
 // are equal and an unstable sort gives that same order.
 std::vector<int32_t> orderGreatestFirst(const FileListBox& files) {
-  const int32_t count = files.ListCount();
+  const auto count = static_cast<std::size_t>(files.ListCount());
+  std::vector<std::u16string_view> names(count);
+  for (std::size_t j = 0; j < count; ++j) names[j] = files.List(static_cast<int32_t>(j));
   // The units that every name begins with decide nothing, so the keys start after them.
-  const std::u16string_view first = files.List(0);
-  std::size_t shared = first.size();
-  for (int32_t j = 1; j < count && shared > 0; ++j) {
-    const std::u16string_view name = files.List(j);
-    const std::size_t limit = std::min(shared, name.size());
+  std::size_t shared = names[0].size();
+  for (std::size_t j = 1; j < count && shared > 0; ++j) {
+    const std::size_t limit = std::min(shared, names[j].size());
     shared = static_cast<std::size_t>(
-        std::mismatch(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(limit),
-                      first.begin())
+        std::mismatch(names[j].begin(), names[j].begin() + static_cast<std::ptrdiff_t>(limit),
+                      names[0].begin())
             .first -
-        name.begin());
+        names[j].begin());
   }
-  std::vector<NameKey> keys(static_cast<std::size_t>(count));
-  for (int32_t j = 0; j < count; ++j)
-    keys[static_cast<std::size_t>(j)] = {leadingUnits(files.List(j), shared), j};
+  std::vector<NameKey> keys(count);
+  for (std::size_t j = 0; j < count; ++j) {
+    keys[j] = {packedUnits(names[j], shared), packedUnits(names[j], shared + 4),
+               static_cast<int32_t>(j)};
+  }
   std::sort(keys.begin(), keys.end(), [&](const NameKey& a, const NameKey& b) {
-    if (a.leading != b.leading) return a.leading > b.leading;
-    return greaterByCodeUnits(files.List(a.index), files.List(b.index), shared + 4);
+    if (a.high != b.high) return a.high > b.high;
+    if (a.low != b.low) return a.low > b.low;
+    return greaterByCodeUnits(names[static_cast<std::size_t>(a.index)],
+                              names[static_cast<std::size_t>(b.index)], shared + 8);
   });
-  std::vector<int32_t> order(static_cast<std::size_t>(count));
-  for (std::size_t j = 0; j < keys.size(); ++j) order[j] = keys[j].index;
+  std::vector<int32_t> order(count);
+  for (std::size_t j = 0; j < count; ++j) order[j] = keys[j].index;
   return order;
 }
 
@@ -299,7 +304,8 @@ void Tessaview::LoadFileList() {
   // File1 opened the folder once and looked every file up relative to it; the rows are built
   // from those look-ups, so a file gives its row from the folder that was listed.
   UpdateBatch batch(ListView1);
-  ListView1.ListItems()->Clear();
+  const std::shared_ptr<tessaview::ListItems> items = ListView1.ListItems();
+  items->Clear();
   auto lastReport = std::chrono::steady_clock::now();
   const auto total = static_cast<int64_t>(order.size());
   for (std::size_t done = 0; done < order.size(); ++done) {
@@ -311,19 +317,19 @@ void Tessaview::LoadFileList() {
       }
     }
     try {
-      AddFileItem(order[done]);
+      AddFileItem(order[done], *items);
     } catch (const std::bad_alloc&) {
       throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
     }
   }
 }
 
-void Tessaview::AddFileItem(int32_t index) {
+void Tessaview::AddFileItem(int32_t index, tessaview::ListItems& items) {
   const std::u16string_view name = File1.List(index);
   const std::u16string extension = lowerCase(extensionOf(name));
   if (const int failure = File1.LookUpFailure(index); failure != 0) {
     // The look-up failed: the listing ends here; the row shows what was known before it.
-    ListItem item = ListView1.ListItems()->Add(name);
+    ListItem item = items.Add(name);
     item.setSubItems(1, extension);
     std::u16string path = path_;
     if (!path.empty() && path.back() != u'/') path.push_back(u'/');
@@ -331,7 +337,7 @@ void Tessaview::AddFileItem(int32_t index) {
   }
   const FileDetails& details = File1.Details(index);
   const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
-  ListItem item = ListView1.ListItems()->Add(name);
+  ListItem item = items.Add(name);
   item.setSubItems(1, extension);
   char16_t size[24];
   item.setSubItems(2, decimalInto(details.length, size));

@@ -96,7 +96,7 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
  private:
   void LoadFileList();
   // The row of File1's name at `index`, from the look-up File1 made of it.
-  void AddFileItem(int32_t index);
+  void AddFileItem(int32_t index, tessaview::ListItems& items);
   static std::u16string_view extensionOf(std::u16string_view name);
 
   // ListView1's events.

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,6 +372,48 @@ TEST_F(ListingTest, AFolderSwappedDuringTheListingGivesOnlyTheListedFoldersFiles
   control_.setPath(decodeFileName(folder_.pathOf("listed")));
   EXPECT_TRUE(swapped);
   EXPECT_EQ(column(2), "3|2|1");
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TESSAVIEW_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESSAVIEW_UNDER_SANITIZER 1
+#endif
+#endif
+
+// The address space this process uses now, in bytes.
+std::size_t addressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(ListingTest, MemoryRunningOutIsError7AndLeavesTheListAsItWas) {
+#ifdef TESSAVIEW_UNDER_SANITIZER
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#else
+  folder_.addFolder("few");
+  folder_.addFile("few/kept.txt", 5);
+  folder_.addFolder("many");
+  const std::string longName(240, 'n');
+  for (int i = 0; i < 20'000; ++i) {
+    const std::string name = folder_.pathOf("many/" + std::to_string(i) + longName);
+    ::close(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child process, whose address space is then limited to a few megabytes more than it
+  // uses: the names of the large folder do not fit.
+  const auto listUnderALimit = [&] {
+    list(folder_.pathOf("few"), "*.*");
+    const rlimit limit{addressSpaceInUse() + (8 << 20), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    const int number = errorOf(folder_.pathOf("many"));
+    std::_Exit(number == error::OutOfMemory && column(0) == "kept.txt" ? 0 : 1);
+  };
+  EXPECT_EXIT(listUnderALimit(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 // --- column sorting

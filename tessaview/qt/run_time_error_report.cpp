@@ -19,6 +19,7 @@ QString RunTimeErrorReport::messageText(const RuntimeError& error) {
 QMessageBox* RunTimeErrorReport::openMessageBox() const { return messageBox_.data(); }
 
 void RunTimeErrorReport::report(const RuntimeError& error) {
+  if (handler_ && handler_(error)) return;
   const QString message = QString::fromUtf8(error.what());
   std::fprintf(stderr, "Run-time error %d: %s\n", error.number(), error.what());
   std::fflush(stderr);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <new>
 
 #include "tessaview/base/runtime_error.hpp"
@@ -26,6 +27,12 @@ class TESSAVIEW_QT_EXPORT RunTimeErrorReport : public QObject {
   void setDialogParent(QWidget* dialogParent) { dialogParent_ = dialogParent; }
 
   void report(const RuntimeError& error);
+
+  // A host's own answer to errors, in place of the message box and the line on stderr; it returns
+  // false to leave an error to them after all. None (the default) leaves every error to them.
+  void setHandler(std::function<bool(const RuntimeError&)> handler) {
+    handler_ = std::move(handler);
+  }
 
   // Runs action; a run-time error it raises is reported. True when it ran to its end.
   template <typename Action>
@@ -53,6 +60,7 @@ class TESSAVIEW_QT_EXPORT RunTimeErrorReport : public QObject {
  private:
   QPointer<QWidget> dialogParent_;
   QPointer<QMessageBox> messageBox_;
+  std::function<bool(const RuntimeError&)> handler_;
 };
 
 }  // namespace tessaview

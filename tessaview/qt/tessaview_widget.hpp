@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "tessaview/tessaview_qt_export.hpp"
+
+class QAbstractItemView;
+class QModelIndex;
+
+namespace tessaview {
+
+class ControlSite;
+class ListViewItemModel;
+class RunTimeErrorReport;
+class Tessaview;
+
+// A Tessaview control and its site as one ordinary QWidget, with the face Qt programs expect:
+// properties with notify signals, signals for what happened, slots, QString, rows from 0.
+//
+//   auto* files = new tessaview::TessaviewWidget(window);
+//   connect(files, &tessaview::TessaviewWidget::fileActivated, window, &Window::open);
+//   files->setPattern("*.txt");
+//   files->setPath(QDir::homePath());
+//
+// Everything goes through the control's own members (Path, Pattern, MultiSelect, Refresh), so a
+// listing, a column click and the control's events behave exactly as they do on a form; control()
+// reaches that surface itself. A new widget lists nothing until path or pattern is assigned or
+// refresh() is called. Like the control it lives on one thread, and a listing is synchronous.
+//
+// A run-time error raised by a listing or by a handler of the control's events is emitted as
+// runtimeError when something is connected to it; otherwise the run time reports it in a message
+// box, as it does on a form.
+class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
+  Q_OBJECT
+  // The folder listed. Assigning it lists that folder, even when it is the same.
+  Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+  // Wildcard patterns separated by ";", such as "*.exe;*.txt". Assigning it lists again.
+  Q_PROPERTY(QString pattern READ pattern WRITE setPattern NOTIFY patternChanged)
+  // Whether more than one row can be selected.
+  Q_PROPERTY(
+      bool multiSelection READ multiSelection WRITE setMultiSelection NOTIFY multiSelectionChanged)
+
+ public:
+  explicit TessaviewWidget(QWidget* parent = nullptr);
+  ~TessaviewWidget() override;
+
+  QString path() const;
+  QString pattern() const;
+  void setPattern(const QString& pattern);
+  bool multiSelection() const;
+  void setMultiSelection(bool multiSelection);
+
+  int rowCount() const;
+  // The path of the file at a row (from 0) of model(), "" for a row that is not there.
+  QString filePath(int row) const;
+  // The current row's file, "" when there is none.
+  QString currentFilePath() const;
+  // The selected rows' files, in row order.
+  QStringList selectedFilePaths() const;
+
+  // The rows as a Qt model (roles in ListViewItemModel), for proxies and other views.
+  ListViewItemModel* model() const;
+  // The view that draws the rows; the widget's focus goes to it.
+  QAbstractItemView* view() const;
+  // The control itself, with the surface the form host and the automation use.
+  Tessaview& control() const;
+
+  QSize sizeHint() const override;
+
+ public slots:
+  void setPath(const QString& path);
+  // Lists Path again with Pattern.
+  void refresh();
+
+ signals:
+  void pathChanged(const QString& path);
+  void patternChanged(const QString& pattern);
+  void multiSelectionChanged(bool multiSelection);
+  // A listing finished, started here or by an assignment of Path or Pattern to control().
+  void listingFinished(int rowCount);
+  // A file was activated: double-clicked, or Enter pressed on it (as the platform's style says).
+  void fileActivated(const QString& path);
+  // The current row moved to another file; "" when no row is current.
+  void currentFileChanged(const QString& path);
+  // A run-time error: its number and message.
+  void runtimeError(int number, const QString& message);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void connectSignals();
+  void changeNoticed(const QString& name);
+  // Runs a member of the control; a run-time error goes to runtimeError or the run time's report.
+  template <typename Action>
+  bool run(Action&& action);
+  // Emits the notify signal of every property whose value changed since it was last told.
+  void tellChangedProperties();
+  QString filePathAt(const QModelIndex& index) const;
+
+  RunTimeErrorReport* errors_;
+  ControlSite* site_;
+  QString toldPath_;
+  QString toldPattern_;
+  bool toldMultiSelection_ = false;
+};
+
+}  // namespace tessaview

@@ -1,0 +1,205 @@
+// The Qt face of the control in a window of its own, driven by QTest input:
+//
+//   folder/
+//     apple.txt    100 bytes
+//     banana.txt     9 bytes
+//     cherry.txt    10 bytes
+//
+// The control lists names greatest first: cherry, banana, apple.
+#include "tessaview/qt/tessaview_widget.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/list_view_item_model.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace tessaview {
+namespace {
+
+class TessaviewWidgetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.addFile("apple.txt", 100);
+    folder_.addFile("banana.txt", 9);
+    folder_.addFile("cherry.txt", 10);
+    window_ = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window_.get());
+    files_ = new TessaviewWidget(window_.get());
+    layout->addWidget(files_);
+    window_->resize(480, 320);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void TearDown() override {
+    // Message boxes the run time opened belong to no test.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMessageBox*>(widget) != nullptr) delete widget;
+    }
+  }
+
+  QString folder() const { return QString::fromStdString(folder_.path()); }
+  QString pathOf(const char* name) const { return folder() + "/" + name; }
+
+  QPoint centreOfRow(int row) const {
+    return files_->view()->visualRect(files_->model()->index(row, 0)).center();
+  }
+
+  static int openMessageBoxes() {
+    int boxes = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible()) ++boxes;
+    }
+    return boxes;
+  }
+
+  test::TempFolder folder_;
+  std::unique_ptr<QWidget> window_;
+  TessaviewWidget* files_ = nullptr;
+};
+
+TEST_F(TessaviewWidgetTest, PropertiesGoThroughTheControlAndNotifyWhenTheyChange) {
+  QSignalSpy paths(files_, &TessaviewWidget::pathChanged);
+  QSignalSpy patterns(files_, &TessaviewWidget::patternChanged);
+  QSignalSpy listings(files_, &TessaviewWidget::listingFinished);
+  EXPECT_EQ(files_->rowCount(), 0);  // nothing is listed until asked
+  EXPECT_EQ(files_->pattern(), QStringLiteral("*.*"));
+
+  ASSERT_TRUE(files_->setProperty("path", folder()));
+  EXPECT_EQ(files_->control().Path(), folder().toStdU16String());
+  ASSERT_EQ(paths.count(), 1);
+  EXPECT_EQ(paths.at(0).at(0).toString(), folder());
+  ASSERT_EQ(listings.count(), 1);
+  EXPECT_EQ(listings.at(0).at(0).toInt(), 3);
+
+  // The same path lists again, as an assignment of Path does, but is no change.
+  files_->setPath(folder());
+  EXPECT_EQ(paths.count(), 1);
+  EXPECT_EQ(listings.count(), 2);
+
+  files_->setPattern(QStringLiteral("a*;c*"));
+  ASSERT_EQ(patterns.count(), 1);
+  EXPECT_EQ(patterns.at(0).at(0).toString(), QStringLiteral("a*;c*"));
+  EXPECT_EQ(listings.at(2).at(0).toInt(), 2);
+  EXPECT_EQ(files_->property("pattern").toString(), QStringLiteral("a*;c*"));
+
+  folder_.addFile("avocado.txt", 1);
+  files_->refresh();
+  EXPECT_EQ(listings.at(3).at(0).toInt(), 3);
+  EXPECT_EQ(files_->filePath(0), pathOf("cherry.txt"));
+
+  // Assignments to the control's own surface are told as well.
+  files_->control().setPattern(u"*.*");
+  EXPECT_EQ(patterns.count(), 2);
+  EXPECT_EQ(listings.at(4).at(0).toInt(), 4);
+}
+
+TEST_F(TessaviewWidgetTest, MultiSelectionLetsTheUserSelectRowsAndReadThemBack) {
+  files_->setPath(folder());
+  QSignalSpy multi(files_, &TessaviewWidget::multiSelectionChanged);
+  files_->setMultiSelection(true);
+  ASSERT_EQ(multi.count(), 1);
+  EXPECT_TRUE(files_->control().MultiSelect());
+  EXPECT_EQ(files_->view()->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+  QWidget* rows = files_->view()->viewport();
+  QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, centreOfRow(2));
+  QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, centreOfRow(0));
+  EXPECT_EQ(files_->selectedFilePaths(), QStringList({pathOf("cherry.txt"), pathOf("apple.txt")}));
+
+  files_->setProperty("multiSelection", false);
+  EXPECT_EQ(multi.count(), 2);
+  EXPECT_EQ(files_->view()->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+TEST_F(TessaviewWidgetTest, ActivatingAFileByDoubleClickOrEnterGivesItsPath) {
+  files_->setPath(folder());
+  QSignalSpy activated(files_, &TessaviewWidget::fileActivated);
+  QSignalSpy current(files_, &TessaviewWidget::currentFileChanged);
+  QWidget* rows = files_->view()->viewport();
+
+  // The platform's order of a double-click: press, release, double-click press, release.
+  const QPoint banana = centreOfRow(1);
+  QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, banana);
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(banana),
+                     rows->mapToGlobal(QPointF(banana)), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+  QApplication::sendEvent(rows, &second);
+  QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, banana);
+  ASSERT_EQ(activated.count(), 1);
+  EXPECT_EQ(activated.at(0).at(0).toString(), pathOf("banana.txt"));
+  ASSERT_GE(current.count(), 1);
+  EXPECT_EQ(current.last().at(0).toString(), pathOf("banana.txt"));
+  EXPECT_EQ(files_->currentFilePath(), pathOf("banana.txt"));
+
+  QTest::keyClick(files_->view(), Qt::Key_Down);
+  EXPECT_EQ(current.last().at(0).toString(), pathOf("apple.txt"));
+  QTest::keyClick(files_->view(), Qt::Key_Return);
+  ASSERT_EQ(activated.count(), 2);
+  EXPECT_EQ(activated.at(1).at(0).toString(), pathOf("apple.txt"));
+}
+
+// A host that holds on to a file by its index keeps it through a column click.
+TEST_F(TessaviewWidgetTest, TheCurrentFileStaysCurrentThroughAColumnClick) {
+  files_->setPath(folder());
+  QTest::mouseClick(files_->view()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOfRow(0));
+  ASSERT_EQ(files_->currentFilePath(), pathOf("cherry.txt"));
+  QSignalSpy current(files_, &TessaviewWidget::currentFileChanged);
+  auto* tree = qobject_cast<QTreeView*>(files_->view());
+  ASSERT_NE(tree, nullptr);
+  QHeaderView* header = tree->header();
+  const QPoint sizeHeader(header->sectionViewportPosition(2) + header->sectionSize(2) / 2,
+                          header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, sizeHeader);
+  EXPECT_EQ(files_->filePath(0), pathOf("banana.txt"));  // sorted by size
+  EXPECT_EQ(files_->currentFilePath(), pathOf("cherry.txt"));
+  EXPECT_EQ(files_->view()->currentIndex().row(), 1);
+  EXPECT_EQ(current.count(), 0);
+}
+
+TEST_F(TessaviewWidgetTest, ErrorsGoToAConnectedSlotInsteadOfAMessageBox) {
+  files_->setPath(folder());
+  QSignalSpy errors(files_, &TessaviewWidget::runtimeError);
+  QSignalSpy paths(files_, &TessaviewWidget::pathChanged);
+  QSignalSpy listings(files_, &TessaviewWidget::listingFinished);
+  files_->setPath(pathOf("missing"));
+  ASSERT_EQ(errors.count(), 1);
+  EXPECT_EQ(errors.at(0).at(0).toInt(), 76);
+  EXPECT_TRUE(errors.at(0).at(1).toString().startsWith(QStringLiteral("Path not found")));
+  EXPECT_EQ(openMessageBoxes(), 0);
+  // Path is stored before it is listed, so it changed; the rows are those of the folder before.
+  EXPECT_EQ(paths.count(), 1);
+  EXPECT_EQ(listings.count(), 0);
+  EXPECT_EQ(files_->rowCount(), 3);
+}
+
+TEST_F(TessaviewWidgetTest, WithNothingConnectedAnErrorIsTheRunTimesMessageBox) {
+  files_->setPath(pathOf("missing"));
+  EXPECT_EQ(openMessageBoxes(), 1);
+}
+
+TEST_F(TessaviewWidgetTest, LivesInLayoutsAndTakesTheFocusForItsList) {
+  EXPECT_EQ(files_->view()->size(), files_->size());
+  window_->resize(600, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(files_->view()->size(), files_->size());
+  EXPECT_GT(files_->width(), 480);
+  files_->setFocus();
+  EXPECT_TRUE(files_->view()->hasFocus());
+  EXPECT_TRUE(files_->sizeHint().isValid());
+}
+
+}  // namespace
+}  // namespace tessaview

@@ -259,6 +259,31 @@ TEST_F(DesignerTest, FivePropertiesOfDifferentTypesAreSavedAndArriveInRunModeInT
   EXPECT_EQ(font.toFont()->Weight(), 700);
 }
 
+TEST_F(DesignerTest, AFormWhoseSavedSetCannotBeReadToItsEndKeepsTheUnreadEntriesOnSave) {
+  FormFile form;
+  FormFile::read(decodeFileName(folder_.pathOf("form1.json")), form);
+  PropertyBag& set = form.findControl(u"Tessaview1")->properties;
+  set.setEntry(u"BorderStyle", Variant(u"thick"));  // read fifth: 13, and the rest goes unread
+  set.setEntry(u"FileName", Variant(u"keep.txt"));
+  set.setEntry(u"Pattern", Variant(u"*.txt"));
+  form.write(decodeFileName(folder_.pathOf("form1.json")));
+
+  QSignalSpy reported(&errors_, &RunTimeErrorReport::reported);
+  opened();
+  ASSERT_GE(reported.count(), 1);
+  EXPECT_EQ(reported.at(0).at(0).toInt(), 13);
+  if (QMessageBox* box = errors_.openMessageBox()) box->close();
+  clickCheck(QStringLiteral("MultiSelect"));
+  ASSERT_TRUE(designer_.save());
+
+  FormFile saved;
+  FormFile::read(decodeFileName(folder_.pathOf("form1.json")), saved);
+  EXPECT_EQ(describe(saved.findControl(u"Tessaview1")->properties),
+            "_extentx=int32:10186 _extenty=int32:7435 font=font:ＭＳ Ｐゴシック/9.000000 "
+            "BorderStyle=text:thick FileName=text:keep.txt Pattern=text:*.txt "
+            "MultiSelect=bool:true");
+}
+
 struct RefusedEdit {
   const char* member;
   const char* typed;  // nullptr: choose the object "(ListItems)"

@@ -41,6 +41,7 @@ void ControlSite::createTessaview(PropertyBag* savedSet) {
   } else {
     control_->UserControl_InitProperties();
   }
+  propertiesComplete_ = true;
 }
 
 Tessaview& ControlSite::control() const {

@@ -40,6 +40,9 @@ class TESSAVIEW_QT_EXPORT ControlSite : public QWidget, public Container {
   // (UserControl_InitProperties). An error of either reaches the caller; the control stays.
   void createTessaview(PropertyBag* savedSet);
   Tessaview& control() const;
+  // Whether the control took all of its starting state: false after a failed read, which left
+  // the entries after the failing one unread (a designer saving it must not drop them).
+  bool propertiesComplete() const { return propertiesComplete_; }
   ListViewWidget& listViewWidget() const;
 
   // Handlers of the control's events, run in the order connected. A name is looked up, ignoring
@@ -80,6 +83,7 @@ class TESSAVIEW_QT_EXPORT ControlSite : public QWidget, public Container {
   std::vector<std::pair<int32_t, EventHandler>> handlers_;
   std::vector<std::u16string> propertyChanges_;
   bool userMode_ = true;
+  bool propertiesComplete_ = false;
 };
 
 }  // namespace tessaview

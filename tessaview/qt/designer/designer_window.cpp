@@ -144,6 +144,7 @@ void DesignerWindow::openForm(const FormFile& form, const QString& displayName) 
 void DesignerWindow::load(const FormFile& form) {
   sheet_->setControl(nullptr, {});
   eventLog_->clear();
+  noticesAtLoad_.clear();
   surface_->load(form);
   // The form's host took the error report's dialogs; they belong over the designer.
   errors_.setDialogParent(this);
@@ -158,6 +159,7 @@ void DesignerWindow::connectControls() {
   for (const std::u16string& name : host.controlNames()) {
     auto* site = qobject_cast<ControlSite*>(host.controlWidget(name));
     if (site == nullptr) continue;
+    noticesAtLoad_[site] = site->propertyChanges().size();
     connect(site, &ControlSite::changeNotified, this, &DesignerWindow::markModified);
     for (const EventInfo& event : site->control().typeInfo().events()) {
       site->connectEvent(event.id, [this, event](std::span<const ArgumentRef> arguments) {
@@ -193,23 +195,49 @@ void DesignerWindow::showSelected(const QString& name) {
 FormFile DesignerWindow::formToSave() const {
   FormFile form = surface_->form();
   for (const FormControl& placed : surface_->form().controls()) {
-    auto* site = qobject_cast<ControlSite*>(surface_->host().controlWidget(placed.name));
-    if (site == nullptr) continue;
-    PropertyBag saved;
-    // The container's entries first, as a container keeps them, then the control's own.
-    saved.setEntry(DesignSurface::kExtentXEntry,
-                   Variant(DesignSurface::himetricFromTwips(placed.bounds.width)));
-    saved.setEntry(DesignSurface::kExtentYEntry,
-                   Variant(DesignSurface::himetricFromTwips(placed.bounds.height)));
-    site->control().UserControl_WriteProperties(saved);
-    // Entries that neither the container nor the control knows stay as they were read.
-    for (const auto& [name, value] : placed.properties.entries()) {
-      if (!isContainerEntry(name) && !isMemberName(site->control().typeInfo(), name))
-        saved.setEntry(name, value);
-    }
-    form.findControl(placed.name)->properties = std::move(saved);
+    const auto* site =
+        qobject_cast<const ControlSite*>(surface_->host().controlWidget(placed.name));
+    if (site != nullptr) form.findControl(placed.name)->properties = savedSetOf(placed, *site);
   }
   return form;
+}
+
+PropertyBag DesignerWindow::savedSetOf(const FormControl& placed, const ControlSite& site) const {
+  const TypeInfo& typeInfo = site.control().typeInfo();
+  PropertyBag written;
+  site.control().UserControl_WriteProperties(written);
+  PropertyBag saved;
+  if (site.propertiesComplete()) {
+    // The container's entries first, as a container keeps them, then the control's own.
+    saved.setEntry(DesignSurface::kExtentXEntry, {});
+    saved.setEntry(DesignSurface::kExtentYEntry, {});
+    for (const auto& [name, value] : written.entries()) saved.setEntry(name, value);
+    // Entries that neither the container nor the control knows stay as they were read.
+    for (const auto& [name, value] : placed.properties.entries()) {
+      if (!isContainerEntry(name) && !isMemberName(typeInfo, name)) saved.setEntry(name, value);
+    }
+  } else {
+    // The read stopped at a bad entry, so the control never saw those after it: the set stays as
+    // read, and only the properties changed here since take the control's value (or go, when
+    // it is the default).
+    saved = placed.properties;
+    const std::vector<std::u16string>& notices = site.propertyChanges();
+    const auto found = noticesAtLoad_.find(&site);
+    const std::size_t first = found == noticesAtLoad_.end() ? notices.size() : found->second;
+    for (std::size_t at = first; at < notices.size(); ++at) {
+      const std::u16string& name = notices[at];
+      if (written.contains(name)) {
+        saved.setEntry(name, written.ReadProperty(name, {}));
+      } else {
+        saved.WriteProperty(name, Variant(), Variant());  // left out, as its default
+      }
+    }
+  }
+  saved.setEntry(DesignSurface::kExtentXEntry,
+                 Variant(DesignSurface::himetricFromTwips(placed.bounds.width)));
+  saved.setEntry(DesignSurface::kExtentYEntry,
+                 Variant(DesignSurface::himetricFromTwips(placed.bounds.height)));
+  return saved;
 }
 
 bool DesignerWindow::save() {

@@ -3,9 +3,12 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <cstddef>
 #include <functional>
+#include <map>
 
 #include "tessaview/automation/form_file.hpp"
+#include "tessaview/automation/property_bag.hpp"
 #include "tessaview/tessaview_qt_export.hpp"
 
 class QAction;
@@ -15,6 +18,7 @@ class QTimer;
 namespace tessaview {
 
 class DesignSurface;
+class ControlSite;
 class EventLog;
 class PropertySheet;
 class RunTimeErrorReport;
@@ -24,7 +28,9 @@ class RunTimeErrorReport;
 // description, and the event log of what the controls raise, since at design time no form code
 // runs. Every change notice and every move or resize marks the form modified (the title shows
 // it). Save writes the form file: each control's place, and for a Tessaview its extents
-// ("_extentx", "_extenty" in HIMETRIC from its size) followed by what its write handler saves;
+// ("_extentx", "_extenty" in HIMETRIC from its size) followed by what its write handler saves
+// (for a control whose saved set could not be read to its end, the set as read with only what
+// was changed in the designer replaced, so that the entries it never read are not lost);
 // Revert reads the file again; closing with unsaved changes asks first. Run saves, then starts
 // the form in run mode from the saved file.
 class TESSAVIEW_QT_EXPORT DesignerWindow : public QMainWindow {
@@ -73,6 +79,7 @@ class TESSAVIEW_QT_EXPORT DesignerWindow : public QMainWindow {
   void createActions();
   void load(const FormFile& form);
   void connectControls();
+  PropertyBag savedSetOf(const FormControl& placed, const ControlSite& site) const;
   void showSelected(const QString& name);
   void markModified();
   void setModified(bool modified);
@@ -92,6 +99,8 @@ class TESSAVIEW_QT_EXPORT DesignerWindow : public QMainWindow {
   FormFile unsavedForm_;  // the form given to openForm, for Revert
   Runner runner_;
   QPointer<QMessageBox> closeQuestion_;
+  // Per control site, how many change notices it had received when the form was loaded.
+  std::map<const ControlSite*, std::size_t> noticesAtLoad_;
   QTimer* sheetRefresh_;  // after the list was used: its SelectedItem may have changed
   bool closing_ = false;  // the question was answered: close without asking again
 };

@@ -1,5 +1,6 @@
 #include "demo/form1.hpp"
 
+#include "demo/event_trace.hpp"
 #include "tessaview/automation/automation.hpp"
 #include "tessaview/automation/variant.hpp"
 #include "tessaview/control/tessaview.hpp"
@@ -16,9 +17,12 @@ void assignByMemberId(Dispatch& control, std::u16string_view property, Variant v
 
 }  // namespace
 
-Form1::Form1(const FormFile& form, RunTimeErrorReport& errors) : window_(form, errors) {
+Form1::Form1(const FormFile& form, RunTimeErrorReport& errors, EventTrace* trace)
+    : window_(form, errors) {
   // Both must be on the form before anything runs.
   (void)Tessaview1();
+  // Before the form's own handlers, so that a change is traced before what it leads to.
+  if (trace != nullptr) trace->follow(window_);
   QObject::connect(&Dir1(), &DirectoryListBox::Change, &window_,
                    window_.guarded([this] { Dir1_Change(); }));
 }

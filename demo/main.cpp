@@ -1,8 +1,9 @@
-// tessaview-demo [--design] [--form FILE] [--screenshot FILE.png]
+// tessaview-demo [--design] [--form FILE] [--screenshot FILE.png] [--trace FILE]
 //
 // Opens Form1 (or the form of FILE) in run mode, or with --design in the designer. With
 // --screenshot, or where there is no display, the window is rendered offscreen once it has
-// started, written as a PNG whose path is printed, and the program ends.
+// started, written as a PNG whose path is printed, and the program ends. With --trace, what the
+// form's controls do is appended to FILE, one line an event (demo/event_trace.hpp).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "demo/event_trace.hpp"
 #include "demo/form1.hpp"
 #include "demo/form1_document.hpp"
 #include "tessaview/automation/form_file.hpp"
@@ -26,16 +28,18 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tessaview-demo [--design] [--form FILE] [--screenshot FILE.png]\n"
+    "usage: tessaview-demo [--design] [--form FILE] [--screenshot FILE.png] [--trace FILE]\n"
     "  --design          open the form in the designer instead of running it\n"
     "  --form FILE       the form file (default: the built-in Form1)\n"
-    "  --screenshot PNG  draw the window offscreen into PNG, print its path and end\n";
+    "  --screenshot PNG  draw the window offscreen into PNG, print its path and end\n"
+    "  --trace FILE      append what the form's controls do to FILE, one line an event\n";
 
 struct Options {
   bool help = false;
   bool design = false;
   std::optional<std::string> formFile;    // bytes, as given
   std::optional<std::string> screenshot;  // bytes, as given
+  std::optional<std::string> trace;       // bytes, as given
 };
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -51,9 +55,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       options.design = true;
       continue;
     }
-    const bool takesValue = argument == "--form" || argument == "--screenshot";
-    if (!takesValue || i + 1 >= argc) return std::nullopt;
-    (argument == "--form" ? options.formFile : options.screenshot) = argv[++i];
+    std::optional<std::string>* value = argument == "--form"         ? &options.formFile
+                                        : argument == "--screenshot" ? &options.screenshot
+                                        : argument == "--trace"      ? &options.trace
+                                                                     : nullptr;
+    if (value == nullptr || i + 1 >= argc) return std::nullopt;
+    *value = argv[++i];
   }
   return options;
 }
@@ -157,9 +164,11 @@ int main(int argc, char** argv) {
   }
 
   tessaview::RunTimeErrorReport errors;
+  std::optional<tessaview::demo::EventTrace> trace;
   std::optional<tessaview::demo::Form1> form1;
   try {
-    form1.emplace(form, errors);
+    if (options->trace) trace.emplace(*options->trace);
+    form1.emplace(form, errors, trace ? &*trace : nullptr);
   } catch (const tessaview::RuntimeError& error) {
     reportError(error);
     return 1;

@@ -1,0 +1,204 @@
+#include "demo/event_trace.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tessaview/automation/automation.hpp"
+#include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/control_site.hpp"
+#include "tessaview/qt/directory_list_box.hpp"
+#include "tessaview/qt/form_host.hpp"
+#include "tessaview/qt/list_view_item_model.hpp"
+#include "tessaview/qt/list_view_widget.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+
+namespace tessaview::demo {
+namespace {
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// The file-name codec's stand-in for a byte that is not UTF-8.
+bool isEscapedByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+
+// A field as tessaview-list --tsv writes it: \t, \n, \\, and \xNN for a byte that is not UTF-8.
+void appendField(std::string& line, std::u16string_view text) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  line += '\t';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit == u'\t') {
+      line += "\\t";
+    } else if (unit == u'\n') {
+      line += "\\n";
+    } else if (unit == u'\\') {
+      line += "\\\\";
+    } else if (isEscapedByte(unit)) {
+      const unsigned byte = unit - 0xDC00u;
+      line += {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+    } else if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+      line += encodeFileName(text.substr(i, 2));
+      ++i;
+    } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+      line += toDisplayUtf8(text.substr(i, 1));  // a lone surrogate no file name gives
+    } else {
+      line += encodeFileName(text.substr(i, 1));
+    }
+  }
+}
+
+void appendField(std::string& line, std::string_view ascii) {
+  line += '\t';
+  line += ascii;
+}
+
+std::string formatArgument(const ArgumentRef& argument) {
+  if (const auto* integer = std::get_if<int16_t*>(&argument)) return std::to_string(**integer);
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(*std::get<float*>(argument)));
+  return text;
+}
+
+// COUNT NAME... of the rows, in list order.
+void appendRowNames(std::string& line, const ListItems& rows) {
+  const int32_t count = rows.Count();
+  appendField(line, std::to_string(count));
+  for (int32_t position = 1; position <= count; ++position) {
+    appendField(line, rows.Item(position).Text());
+  }
+}
+
+}  // namespace
+
+EventTrace::EventTrace(const std::string& file) : file_(file) {
+  fd_ = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd_ < 0) throwFromErrno(errno, file);
+}
+
+EventTrace::~EventTrace() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void EventTrace::follow(FormHost& form) {
+  for (const std::u16string& name : form.controlNames()) {
+    QWidget* widget = form.controlWidget(name);
+    if (auto* site = qobject_cast<ControlSite*>(widget)) {
+      followControl(*site, name);
+    } else if (auto* box = qobject_cast<DirectoryListBox*>(widget)) {
+      followDirectoryListBox(*box, name);
+    }
+  }
+  connect(&form.errors(), &RunTimeErrorReport::reported, this,
+          [this](int number, const QString& message) {
+            std::string line = "error";
+            appendField(line, std::to_string(number));
+            appendField(line, message.toStdU16String());
+            write(std::move(line));
+          });
+}
+
+void EventTrace::followControl(ControlSite& site, const std::u16string& name) {
+  connect(&site, &ControlSite::changeNotified, this, [this, &site, name](const QString& property) {
+    const bool lists = property.compare(QStringLiteral("Path"), Qt::CaseInsensitive) == 0 ||
+                       property.compare(QStringLiteral("Pattern"), Qt::CaseInsensitive) == 0;
+    if (lists) writeListing(site, name);
+  });
+  // Connected after the widget's own handler, so the rows are in their new order.
+  connect(site.listViewWidget().header(), &QHeaderView::sectionClicked, this,
+          [this, &site, name] { writeSort(site, name); });
+  for (const EventInfo& event : site.control().typeInfo().events()) {
+    site.connectEvent(
+        event.id, [this, &site, name, &event](std::span<const ArgumentRef> arguments) {
+          std::string line = "event";
+          appendField(line, name);
+          appendField(line, event.name);
+          for (std::size_t i = 0; i < arguments.size() && i < event.parameters.size(); ++i) {
+            appendField(line, event.parameters[i].name + u"=" +
+                                  decodeFileName(formatArgument(arguments[i])));
+          }
+          write(std::move(line));
+          writeSelectionIfChanged(site, name);
+        });
+  }
+}
+
+void EventTrace::followDirectoryListBox(DirectoryListBox& box, const std::u16string& name) {
+  connect(&box, &DirectoryListBox::Change, this, [this, &box, name] {
+    std::string line = "change";
+    appendField(line, name);
+    appendField(line, box.Path());
+    write(std::move(line));
+  });
+}
+
+void EventTrace::writeListing(ControlSite& site, const std::u16string& name) {
+  const Tessaview& control = site.control();
+  std::string line = "listing";
+  appendField(line, name);
+  appendField(line, control.Path());
+  appendField(line, control.Pattern());
+  appendRowNames(line, *control.listView().ListItems());
+  write(std::move(line));
+}
+
+void EventTrace::writeSort(ControlSite& site, const std::u16string& name) {
+  const ListView& listView = site.control().listView();
+  if (!listView.Sorted()) return;  // a click the control did not sort on
+  std::string line = "sort";
+  appendField(line, name);
+  appendField(line, listView.ColumnHeaders()->Item(listView.SortKey() + 1)->Key());
+  appendField(line, std::string_view(listView.SortOrder() == 0 ? "ascending" : "descending"));
+  appendRowNames(line, *listView.ListItems());
+  write(std::move(line));
+}
+
+void EventTrace::writeSelectionIfChanged(ControlSite& site, const std::u16string& name) {
+  const ListViewWidget& widget = site.listViewWidget();
+  std::vector<int> rows;
+  for (const QModelIndex& index : widget.selectionModel()->selectedRows())
+    rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  const ListItem current = site.control().listView().SelectedItem();
+
+  std::string line = "selection";
+  appendField(line, name);
+  appendField(line, current.isNone() ? std::u16string() : current.Text());
+  appendField(line, std::to_string(rows.size()));
+  for (int row : rows) appendField(line, widget.itemModel().itemAt(row).Text());
+  if (line == lastSelection_) return;
+  lastSelection_ = line;
+  write(std::move(line));
+}
+
+void EventTrace::write(std::string line) {
+  if (fd_ < 0) return;
+  line += '\n';
+  // One write a line, so that lines never mix with another writer's appends.
+  std::size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t result = ::write(fd_, line.data() + written, line.size() - written);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) {
+      const RuntimeError failure(errorNumberFromErrno(result < 0 ? errno : ENOSPC), file_);
+      std::fprintf(stderr, "tessaview-demo: trace stopped: error %d: %s\n", failure.number(),
+                   failure.what());
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    written += static_cast<std::size_t>(result);
+  }
+}
+
+}  // namespace tessaview::demo

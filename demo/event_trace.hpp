@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <string>
+#include <string_view>
+
+namespace tessaview {
+class ControlSite;
+class DirectoryListBox;
+class FormHost;
+}  // namespace tessaview
+
+namespace tessaview::demo {
+
+// What the form's controls did, appended to a file one line an event, for a host's developer to
+// see what the control does (and for tests that drive the window from outside). Each line is
+// fields separated by tabs, each field escaped as tessaview-list --tsv escapes it (tab, newline
+// and backslash as \t, \n and \\, a byte that is not UTF-8 as \xNN):
+//
+//   listing   CONTROL FOLDER PATTERN COUNT NAME...   a listing made by assigning Path or Pattern,
+//                                                    the rows' names in list order
+//   sort      CONTROL COLUMN-KEY ascending|descending COUNT NAME...   after a header click
+//   event     CONTROL EVENT PARAMETER=VALUE...       an event the control raised, its arguments
+//                                                    as its handlers left them
+//   selection CONTROL SELECTED-ITEM COUNT NAME...    after an event, when the selection differs
+//                                                    from the last line's: SelectedItem's name
+//                                                    ("" for none) and every selected row's
+//   error     NUMBER MESSAGE                         a run-time error that reached the run time
+//   change    CONTROL PATH                           a directory list box's Change, its new Path
+//
+// Nothing is traced, and nothing costs anything, unless the program is asked for a trace. A line
+// is written with one append as it happens, so the file can be followed while the program runs.
+// A write that fails ends the trace with one message on stderr; the program goes on.
+class EventTrace : public QObject {
+ public:
+  // Opens file (bytes, as given) for appending, creating it 0666 less the umask when missing.
+  // Raises the system's error when it cannot be opened.
+  explicit EventTrace(const std::string& file);
+  ~EventTrace() override;
+  EventTrace(const EventTrace&) = delete;
+  EventTrace& operator=(const EventTrace&) = delete;
+
+  // Traces the controls of the form (Tessaview sites and directory list boxes) and the errors
+  // its run time reports. Call before the form's own handlers are connected, so that a change
+  // is written before the listing it leads to.
+  void follow(FormHost& form);
+
+ private:
+  void followControl(ControlSite& site, const std::u16string& name);
+  void followDirectoryListBox(DirectoryListBox& box, const std::u16string& name);
+  void writeListing(ControlSite& site, const std::u16string& name);
+  void writeSort(ControlSite& site, const std::u16string& name);
+  void writeSelectionIfChanged(ControlSite& site, const std::u16string& name);
+  void write(std::string line);
+
+  std::string file_;
+  int fd_ = -1;
+  std::string lastSelection_;
+};
+
+}  // namespace tessaview::demo

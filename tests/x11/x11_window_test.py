@@ -32,6 +32,8 @@ SCREENSHOTS = None  # where each case's screenshot goes, set by main()
 
 NOBODY = 65534
 IS_ROOT = os.geteuid() == 0
+# Root reads every folder, so under root the program runs as nobody.
+AS_NOBODY = IS_ROOT and shutil.which("setpriv") is not None
 SKIP = 77
 TIMEOUT = 20  # seconds to wait for any one thing the program does
 DOUBLE_CLICK_SECONDS = 0.6  # longer than the toolkit's double-click interval
@@ -180,7 +182,8 @@ class FormLayout:
 # the program
 
 def unescape(field):
-    """A trace field's text: \\t, \\n, \\\\ and \\xNN undone (bytes as Latin-1 stand-ins)."""
+    """A trace field's text: \\t, \\n, \\\\ and \\xNN undone (bytes that are not UTF-8 as
+    surrogate escapes)."""
     out = bytearray()
     i = 0
     while i < len(field):
@@ -197,22 +200,29 @@ def unescape(field):
 
 
 class Demo:
-    """One run of the program from a copy beside the fixture files, as nobody under root."""
+    """One run of the program from a copy beside the fixture files (as nobody under root)."""
 
-    def __init__(self, folder, trace, home):
+    def __init__(self, folder, trace, home, **environment):
         self.folder = folder
         self.trace = trace
         self.read = 0  # trace lines taken by the cases so far
         prefix = []
-        if IS_ROOT:
+        if AS_NOBODY:
             prefix = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
         self.stderr = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             [*prefix, os.path.join(folder, "tessaview-demo"), "--trace", trace], cwd=folder,
-            env=SESSION.environment(QT_QPA_PLATFORM="xcb", HOME=home, XDG_RUNTIME_DIR=home),
+            env=SESSION.environment(QT_QPA_PLATFORM="xcb", HOME=home, XDG_RUNTIME_DIR=home,
+                                    **environment),
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr,
-            preexec_fn=None if IS_ROOT else die_with_parent)
-        self.window = self.find_window("Form1")
+            # A change of user clears the parent-death signal: such a program ends with the X
+            # server instead.
+            preexec_fn=None if AS_NOBODY else die_with_parent)
+        try:
+            self.window = self.find_window("Form1")
+        except BaseException:
+            self.stop()
+            raise
 
     def stderr_text(self):
         self.stderr.seek(0)
@@ -342,7 +352,7 @@ def highlight_band(pixels, x, top, bottom):
 SIZES = {"a.exe": 1000, "b.txt": 9, "c.exe": 100, "d.txt": 20}
 
 
-class WindowCase(unittest.TestCase):
+class FixtureCase(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="tessaview-x11-", dir="/tmp")
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
@@ -360,15 +370,38 @@ class WindowCase(unittest.TestCase):
         self.home = tempfile.mkdtemp(prefix="tessaview-x11-home-", dir="/tmp")
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
         os.chmod(self.home, 0o700)
-        if IS_ROOT:
+        if AS_NOBODY:
             os.chown(self.home, NOBODY, NOBODY)
-        trace = os.path.join(self.home, "trace")
-        with open(trace, "wb"):
+        self.trace = os.path.join(self.home, "trace")
+        with open(self.trace, "wb"):
             pass
-        if IS_ROOT:
-            os.chown(trace, NOBODY, NOBODY)
+        if AS_NOBODY:
+            os.chown(self.trace, NOBODY, NOBODY)
 
-        self.demo = Demo(self.root, trace, self.home)
+    def make_file(self, relative, size):
+        path = os.path.join(self.root, relative)
+        os.makedirs(os.path.dirname(path), mode=0o755, exist_ok=True)
+        with open(path, "wb") as file:
+            file.write(b"x" * size)
+        os.chmod(path, 0o644)
+
+
+class DeploymentTest(FixtureCase):
+    def test_a_missing_xcb_plugin_fails_rather_than_skips(self):
+        # A qt.conf beside the program points its plugins at an empty folder.
+        plugins = os.path.join(self.root, "no-plugins")
+        os.mkdir(plugins, 0o755)
+        with open(os.path.join(self.root, "qt.conf"), "w", encoding="utf-8") as conf:
+            conf.write("[Paths]\nPlugins = %s\n" % plugins)
+        with self.assertRaisesRegex(AssertionError, r"ended with status[^\n]*\n(.|\n)*\"xcb\""):
+            Demo(self.root, self.trace, self.home).stop()
+
+
+class WindowCase(FixtureCase):
+    def setUp(self):
+        super().setUp()
+
+        self.demo = Demo(self.root, self.trace, self.home)
         self.addCleanup(self.demo.stop)
         self.listing = self.demo.next_listing()  # the start-up listing
 
@@ -399,13 +432,6 @@ class WindowCase(unittest.TestCase):
     def row_centre(self, rows, index):
         top, height = rows
         return FORM.list.left + 40, top + index * height + height // 2
-
-    def make_file(self, relative, size):
-        path = os.path.join(self.root, relative)
-        os.makedirs(os.path.dirname(path), mode=0o755, exist_ok=True)
-        with open(path, "wb") as file:
-            file.write(b"x" * size)
-        os.chmod(path, 0o644)
 
     def keep_screenshot(self, expected_size=None):
         size = self.demo.screenshot(self.id().split(".")[-1])
@@ -473,7 +499,7 @@ class WindowCase(unittest.TestCase):
 
     # --- errors
 
-    @unittest.skipUnless(not IS_ROOT or shutil.which("setpriv"),
+    @unittest.skipUnless(not IS_ROOT or AS_NOBODY,
                          "a folder that cannot be read needs an unprivileged user (setpriv)")
     def test_a_folder_that_cannot_be_read_shows_the_error_box_and_the_program_goes_on(self):
         depth = len(self.root.strip("/").split("/"))
@@ -483,9 +509,9 @@ class WindowCase(unittest.TestCase):
                          ["Dir1", os.path.join(self.root, "locked")])
         self.assertEqual(self.demo.next_line("error")[1], "70")
         box = self.demo.find_window("tessaview-demo")
-        text = subprocess.run(["import", "-window", box, os.path.join(
+        shot = subprocess.run(["import", "-window", box, os.path.join(
             SCREENSHOTS, self.id().split(".")[-1] + "-box.png")], env=SESSION.environment())
-        self.assertEqual(text.returncode, 0)
+        self.assertEqual(shot.returncode, 0)
         self.demo.xdotool("windowactivate", "--sync", box)
         self.demo.key("Return")
         deadline = time.monotonic() + TIMEOUT

@@ -18,6 +18,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
+#include "tessaview/files/internal/dos_attributes.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
@@ -217,6 +218,8 @@ bool setRecord(const std::string& path, const std::string& record) {
 }
 
 TEST_F(ListingTest, EveryFilesRecordDecidesItsRowWhateverThePatternAndTheFolderHold) {
+  if (!DosAttributes::readsStoredBits())
+    GTEST_SKIP() << "this build reads no stored attribute bits";
   // A file server's records on a few files only, before and after many plain ones, so that
   // some lie late in any enumeration order.
   folder_.addFile("sys-first.txt");

@@ -14,6 +14,7 @@
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/internal/dos_attributes.hpp"
 #include "tessaview/files/internal/folder_reader.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -91,6 +92,7 @@ TEST(FileInfoTest, DerivedAttributesComeFromOwnerWriteBitAndLeadingDot) {
 }
 
 TEST(FileInfoTest, ImmutableFileIsReadOnlyWhateverItsMode) {
+  if (!DosAttributes::readsStoredBits()) GTEST_SKIP() << "this build cannot tell immutable files";
   const TempFolder folder;
   folder.addFile("frozen", 0, 1'000'000'000, 0644);
   const int fd = ::open(folder.pathOf("frozen").c_str(), O_RDONLY | O_CLOEXEC);
@@ -226,6 +228,8 @@ std::string record(const std::string& text, uint16_t version, uint32_t validFlag
 }
 
 TEST(FileInfoTest, FileServerRecordGivesTheStoredBitsAndABadOneIsIgnored) {
+  if (!DosAttributes::readsStoredBits())
+    GTEST_SKIP() << "this build reads no stored attribute bits";
   const TempFolder folder;
   folder.addFile("probe");
   if (::setxattr(folder.pathOf("probe").c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0) {

@@ -18,6 +18,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/files/file_info.hpp"
+#include "tessaview/files/internal/dos_attributes.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -187,6 +188,8 @@ TEST_F(FileListBoxTest, EmptyPathIsTheCurrentFolder) {
 }
 
 TEST_F(FileListBoxTest, FileWithTheSystemAttributeIsLeftOut) {
+  if (!DosAttributes::readsStoredBits())
+    GTEST_SKIP() << "this build reads no stored attribute bits";
   if (::setxattr(folder_.pathOf("c.doc").c_str(), "user.DOSATTRIB", "0x4", 3, 0) != 0) {
     GTEST_SKIP() << "the file system keeps no user attributes (errno " << errno << ")";
   }
@@ -198,6 +201,8 @@ TEST_F(FileListBoxTest, FileWithTheSystemAttributeIsLeftOut) {
 }
 
 TEST(FileListBoxRecordTest, SystemFileAmongManyInAFolderOfRecordsIsLeftOut) {
+  if (!DosAttributes::readsStoredBits())
+    GTEST_SKIP() << "this build reads no stored attribute bits";
   // A file server's folder: every file has a record, one of them marks a system file.
   const TempFolder folder;
   folder.addFile("probe");

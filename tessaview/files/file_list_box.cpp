@@ -15,6 +15,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/files/file_info.hpp"
+#include "tessaview/files/internal/folder_entries.hpp"
 #include "tessaview/files/internal/folder_reader.hpp"
 #include "tessaview/files/internal/look_up_pool.hpp"
 #include "tessaview/files/internal/pattern_matcher.hpp"
@@ -45,10 +46,6 @@ struct FileListBox::Enumeration {
 };
 
 namespace {
-
-// One getdents call fills this much; a folder of short names takes about one call per
-// two thousand entries.
-constexpr std::size_t kEntryBufferSize = 64 * 1024;
 
 bool isDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -127,28 +124,26 @@ class SeenNames {
 template <typename Visit>
 void readEntries(int folderFd, const std::string& folderBytes, Visit visit,
                  const ListingProgressHook& progress, std::chrono::nanoseconds interval) {
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kEntryBufferSize);
+  FolderEntries entries(folderFd);
   int64_t read = 0;
   auto lastReport = std::chrono::steady_clock::now();
+  std::string_view name;
+  unsigned char type = DT_UNKNOWN;
   for (;;) {
-    if (progress) {
+    if (progress && read % 1024 == 0) {
       const auto now = std::chrono::steady_clock::now();
       if (now - lastReport >= interval) {
         lastReport = now;
         progress({ListingProgress::Stage::Reading, read, -1});
       }
     }
-    const ssize_t got = ::getdents64(folderFd, buffer.get(), kEntryBufferSize);
+    const int got = entries.next(name, type);
     // A folder removed since it was opened answers ENOENT, which is 76.
-    if (got < 0) throwFromErrno(errno, toDisplayUtf8(decodeFileName(folderBytes)));
+    if (got < 0) throwFromErrno(-got, toDisplayUtf8(decodeFileName(folderBytes)));
     if (got == 0) break;
-    for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
-      at += entry->d_reclen;
-      ++read;
-      if (entry->d_type == DT_DIR || isDotOrDotDot(entry->d_name)) continue;
-      visit(std::string_view(entry->d_name), entry->d_type);
-    }
+    ++read;
+    if (type == DT_DIR || isDotOrDotDot(name.data())) continue;
+    visit(name, type);
   }
   // Some file systems answer an empty read instead; a removed folder has no links left.
   struct stat folder {};

@@ -29,6 +29,11 @@ class DosAttributes {
   static Store storeOfFileSystem(long fileSystemType, std::string_view fuseMountType = "fuseblk");
   // One fstatfs; on FUSE also the folder's line of the mount table.
   static Store storeOfFolder(int folderFd);
+  // The same for the mount a path lies on, kept per mount.
+  static Store storeOfPath(const std::string& pathBytes);
+  // False where the system offers no way to read stored bits (the portable build): every
+  // file's bits are then derived from its mode and name.
+  static bool readsStoredBits();
   // The type that the mount table gives the mount with this identifier (statx's stx_mnt_id),
   // empty when unknown.
   static std::string mountType(uint64_t mountId);

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -11,16 +10,10 @@
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/internal/file_status.hpp"
 
 namespace tessaview {
 namespace {
-
-// A mount's identifier that is never reused (Linux 6.8); older headers do not name it.
-#ifndef STATX_MNT_ID_UNIQUE
-#define STATX_MNT_ID_UNIQUE 0x00004000U
-#endif
-
-constexpr unsigned kDetailsMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
 
 std::string displayName(const std::string& bytes) { return toDisplayUtf8(decodeFileName(bytes)); }
 
@@ -38,53 +31,20 @@ std::string_view lastComponent(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool isImmutable(const struct statx& info) {
-  return (info.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 &&
-         (info.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
-}
-
-FileDetails detailsOf(const struct statx& info, std::string_view name,
+FileDetails detailsOf(const FileStatus& status, std::string_view name,
                       const std::optional<uint32_t>& stored) {
   FileDetails details;
-  details.length = static_cast<int64_t>(info.stx_size);
-  details.modified.tv_sec = static_cast<std::time_t>(info.stx_mtime.tv_sec);
-  details.modified.tv_nsec = static_cast<long>(info.stx_mtime.tv_nsec);
-  if (S_ISDIR(info.stx_mode)) details.attributes |= attribute::Directory;
+  details.length = status.size;
+  details.modified = status.modified;
+  if (S_ISDIR(status.mode)) details.attributes |= attribute::Directory;
   if (stored) {
     details.attributes |= *stored;
     return details;
   }
   // Derived bits. The owner's write bit, not access(), which says "writable" to root for everything.
-  if ((info.stx_mode & S_IWUSR) == 0 || isImmutable(info))
-    details.attributes |= attribute::ReadOnly;
+  if ((status.mode & S_IWUSR) == 0 || status.immutable) details.attributes |= attribute::ReadOnly;
   if (!name.empty() && name.front() == '.') details.attributes |= attribute::Hidden;
   return details;
-}
-
-// The attribute store of the mount a file lies on. A mount's file system never changes and
-// its unique identifier is never reused, so the last answer is kept per thread.
-DosAttributes::Store storeOfMount(const struct statx& info, const std::string& pathBytes) {
-  thread_local uint64_t lastMount = 0;
-  thread_local DosAttributes::Store lastStore = DosAttributes::Store::FileServerRecord;
-  const bool unique = (info.stx_mask & STATX_MNT_ID_UNIQUE) != 0;
-  if (unique && lastMount != 0 && info.stx_mnt_id == lastMount) return lastStore;
-  struct statfs fileSystem {};
-  if (::statfs(pathBytes.c_str(), &fileSystem) != 0) return DosAttributes::Store::FileServerRecord;
-  std::string fuseMountType;
-  struct statx mount {};
-  // The mount table numbers mounts by the older identifier, not the unique one.
-  if (static_cast<long>(fileSystem.f_type) == DosAttributes::kFuseFileSystem &&
-      ::statx(AT_FDCWD, pathBytes.c_str(), AT_STATX_SYNC_AS_STAT, STATX_MNT_ID, &mount) == 0 &&
-      (mount.stx_mask & STATX_MNT_ID) != 0) {
-    fuseMountType = DosAttributes::mountType(mount.stx_mnt_id);
-  }
-  const DosAttributes::Store store =
-      DosAttributes::storeOfFileSystem(static_cast<long>(fileSystem.f_type), fuseMountType);
-  if (unique) {
-    lastMount = info.stx_mnt_id;
-    lastStore = store;
-  }
-  return store;
 }
 
 }  // namespace
@@ -115,40 +75,39 @@ FileDetails FolderReader::lookUp(std::u16string_view name) const {
 }
 
 FileDetails FolderReader::lookUpBytes(const std::string& nameBytes) const {
-  struct statx info {};
-  if (::statx(folder_.fd(), nameBytes.c_str(), AT_STATX_SYNC_AS_STAT, kDetailsMask, &info) != 0) {
+  FileStatus status;
+  if (const int failure = statusAt(folder_.fd(), nameBytes.c_str(), status); failure != 0) {
     std::string path = folderBytes_;
     if (!path.empty() && path.back() != '/') path.push_back('/');
-    throwLookUpFailure(errno, path + nameBytes);
+    throwLookUpFailure(failure, path + nameBytes);
   }
-  const auto bits = storedBits(nameBytes.c_str(), info.stx_mode & S_IFMT, false);
-  return detailsOf(info, lastComponent(nameBytes), bits);
+  const auto bits = storedBits(nameBytes.c_str(), status.mode & S_IFMT, false);
+  return detailsOf(status, lastComponent(nameBytes), bits);
 }
 
 FolderReader::EntryLookUp FolderReader::lookUpEntry(const char* nameBytes,
                                                     unsigned char entryType) const {
   EntryLookUp result;
-  struct statx info {};
-  if (::statx(folder_.fd(), nameBytes, AT_STATX_SYNC_AS_STAT, kDetailsMask, &info) != 0) {
+  FileStatus status;
+  if (const int failure = statusAt(folder_.fd(), nameBytes, status); failure != 0) {
     // Only a name that no longer leads anywhere is no file: gone since the enumeration, or a
     // link to a name that does not (or cannot) exist. A looping link is no file either. Every
     // other failure is the listing's error.
-    const int failure = errno;
     const bool leadsNowhere = failure == ENOENT || failure == ENOTDIR || failure == ENAMETOOLONG;
-    result.kind = leadsNowhere        ? EntryKind::Gone
+    result.kind = leadsNowhere       ? EntryKind::Gone
                   : failure == ELOOP ? EntryKind::NotAFile
                                      : EntryKind::Failed;
     result.failure = failure;
     return result;
   }
-  const mode_t type = info.stx_mode & S_IFMT;
+  const mode_t type = status.mode & S_IFMT;
   if (S_ISDIR(type)) {
     result.kind = EntryKind::NotAFile;
     return result;
   }
   result.kind = EntryKind::File;
   const bool ownEntry = entryType != DT_LNK && entryType != DT_UNKNOWN;
-  result.details = detailsOf(info, nameBytes, storedBits(nameBytes, type, ownEntry));
+  result.details = detailsOf(status, nameBytes, storedBits(nameBytes, type, ownEntry));
   return result;
 }
 
@@ -175,14 +134,12 @@ std::optional<uint32_t> FolderReader::storedBits(const char* nameBytes, mode_t t
 }
 
 FileDetails FolderReader::lookUpPath(const std::string& pathBytes) {
-  struct statx info {};
-  if (::statx(AT_FDCWD, pathBytes.c_str(), AT_STATX_SYNC_AS_STAT,
-              kDetailsMask | STATX_MNT_ID_UNIQUE, &info) != 0) {
-    throwLookUpFailure(errno, pathBytes);
-  }
-  const DosAttributes stored(storeOfMount(info, pathBytes));
-  const auto bits = stored.read(AT_FDCWD, {}, pathBytes.c_str(), info.stx_mode & S_IFMT);
-  return detailsOf(info, lastComponent(pathBytes), bits);
+  FileStatus status;
+  if (const int failure = statusAt(AT_FDCWD, pathBytes.c_str(), status); failure != 0)
+    throwLookUpFailure(failure, pathBytes);
+  const DosAttributes stored(DosAttributes::storeOfPath(pathBytes));
+  const auto bits = stored.read(AT_FDCWD, {}, pathBytes.c_str(), status.mode & S_IFMT);
+  return detailsOf(status, lastComponent(pathBytes), bits);
 }
 
 }  // namespace tessaview

@@ -159,7 +159,10 @@ void LookUpPool::run(std::size_t first, std::size_t count, Shape shape,
     std::unique_lock lock(mutex_);
     job_ = nullptr;  // no worker joins from now on
     while (busyWorkers_ > 0) {
-      if (finished_.wait_for(lock, std::max(progressInterval, std::chrono::nanoseconds(1'000'000))) == std::cv_status::timeout && progress) {
+      if (finished_.wait_for(lock,
+                             std::max(progressInterval, std::chrono::nanoseconds(1'000'000))) ==
+              std::cv_status::timeout &&
+          progress) {
         lock.unlock();
         progress(job.done.load(std::memory_order_relaxed));
         lock.lock();

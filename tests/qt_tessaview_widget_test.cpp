@@ -20,8 +20,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <memory>
+#include <span>
+#include <variant>
 
 #include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -149,6 +152,13 @@ TEST_F(TessaviewWidgetTest, ActivatingAFileByDoubleClickOrEnterGivesItsPath) {
   QTest::keyClick(files_->view(), Qt::Key_Return);
   ASSERT_EQ(activated.count(), 2);
   EXPECT_EQ(activated.at(1).at(0).toString(), pathOf("apple.txt"));
+
+  // The control's KeyDown comes first: a handler that takes the key away leaves nothing to act on.
+  files_->site().connectEvent(u"KeyDown", [](std::span<const ArgumentRef> arguments) {
+    *std::get<int16_t*>(arguments[0]) = 0;
+  });
+  QTest::keyClick(files_->view(), Qt::Key_Return);
+  EXPECT_EQ(activated.count(), 2);
 }
 
 // A host that holds on to a file by its index keeps it through a column click.
@@ -199,6 +209,14 @@ TEST_F(TessaviewWidgetTest, LivesInLayoutsAndTakesTheFocusForItsList) {
   files_->setFocus();
   EXPECT_TRUE(files_->view()->hasFocus());
   EXPECT_TRUE(files_->sizeHint().isValid());
+
+  // A font given to the widget is the list's.
+  QFont large = files_->font();
+  large.setPointSize(17);
+  files_->setFont(large);
+  ASSERT_NE(files_->control().Font(), nullptr);
+  EXPECT_EQ(files_->control().Font()->Size(), 17.0);
+  EXPECT_EQ(files_->view()->font().pointSize(), 17);
 }
 
 }  // namespace

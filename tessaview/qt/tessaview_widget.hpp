@@ -66,6 +66,8 @@ class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   QAbstractItemView* view() const;
   // The control itself, with the surface the form host and the automation use.
   Tessaview& control() const;
+  // Its site, where handlers of the control's own eight events are connected (connectEvent).
+  ControlSite& site() const { return *site_; }
 
   QSize sizeHint() const override;
 

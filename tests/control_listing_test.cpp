@@ -19,6 +19,7 @@
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/files/internal/dos_attributes.hpp"
+#include "tessaview/files/internal/look_up_pool.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
@@ -322,6 +323,21 @@ TEST_F(ListingTest, ALookUpThatFailsOtherwiseEndsTheListingThreadedOrNot) {
   const ListItem last = control_.ListItems()->Item(control_.ListItems()->Count());
   EXPECT_EQ(utf8(last.Text()), "f1700-link");
   EXPECT_EQ(utf8(last.SubItems(2)), "");
+}
+
+TEST_F(ListingTest, AFewFilesWakeNoWorkerAndAThousandShareTheirLookUps) {
+  folder_.addFolder("few");
+  for (int i = 0; i < 10; ++i) folder_.addFile("few/f" + std::to_string(i));
+  folder_.addFolder("many");
+  for (int i = 0; i < 1000; ++i) folder_.addFile("many/f" + std::to_string(i));
+  const LookUpPool& pool = LookUpPool::shared();
+  const std::size_t before = pool.jobsShared();
+  list(folder_.pathOf("few"), "*.*");
+  EXPECT_EQ(pool.jobsShared(), before);
+  EXPECT_EQ(control_.ListItems()->Count(), 10);
+  list(folder_.pathOf("many"), "*.*");
+  EXPECT_EQ(pool.jobsShared(), before + 1);
+  EXPECT_EQ(control_.ListItems()->Count(), 1000);
 }
 
 TEST_F(ListingTest, ProgressIsReportedOnTheListingThreadOnly) {

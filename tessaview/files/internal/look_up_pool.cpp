@@ -130,7 +130,10 @@ void LookUpPool::run(std::size_t first, std::size_t count, Shape shape,
       ++jobNumber_;
     }
   }
-  if (workers > 0) wake_.notify_all();
+  if (workers > 0) {
+    jobsShared_.fetch_add(1, std::memory_order_relaxed);
+    wake_.notify_all();
+  }
 
   // The calling thread takes batches too, and reports between them.
   auto lastReport = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tessaview/tessaview_platform_export.hpp"
+
 // Internal: the worker threads that run a listing's look-ups.
 
 namespace tessaview {
@@ -17,8 +20,8 @@ namespace tessaview {
 // the thread that hands in the job. Threads are started on first need and reused; between jobs
 // they sleep. A job with no more items than one batch runs on the calling thread alone and
 // wakes nobody. The work given must not touch anything but its own items: never a list view,
-// never host code.
-class LookUpPool {
+// never host code. Exported from a shared library only so that the tests reach it.
+class TESSAVIEW_PLATFORM_EXPORT LookUpPool {
  public:
   // How a job is shared out: items per batch, and threads at most (the caller included).
   struct Shape {
@@ -43,6 +46,9 @@ class LookUpPool {
            const std::function<void(std::size_t, std::size_t)>& work,
            const std::function<void(std::size_t)>& progress,
            std::chrono::nanoseconds progressInterval);
+
+  // Jobs so far that woke workers, for tests that check a small folder wakes none.
+  std::size_t jobsShared() const { return jobsShared_.load(std::memory_order_relaxed); }
 
   LookUpPool(const LookUpPool&) = delete;
   LookUpPool& operator=(const LookUpPool&) = delete;
@@ -71,6 +77,7 @@ class LookUpPool {
   std::size_t jobNumber_ = 0;
   std::size_t busyWorkers_ = 0;
   bool stopping_ = false;
+  std::atomic<std::size_t> jobsShared_{0};
 };
 
 }  // namespace tessaview

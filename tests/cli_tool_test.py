@@ -18,9 +18,10 @@ TOOL = None  # set by main()
 BASE_TIME = 1000000000  # 2001/09/09 01:46:40 UTC
 
 
-def run(*arguments, stdout=subprocess.PIPE, prefix=(), **keywords):
+def run(*arguments, stdout=subprocess.PIPE, prefix=(), environment=(), **keywords):
     return subprocess.run([*prefix, TOOL, *arguments], stdout=stdout, stderr=subprocess.PIPE,
-                          env={**os.environ, "TZ": "UTC"}, timeout=60, **keywords)
+                          env={**os.environ, "TZ": "UTC", **dict(environment)}, timeout=60,
+                          **keywords)
 
 
 def names(output):
@@ -152,9 +153,12 @@ class OneListingTest(FolderCase):
 
         def folder_opens(*arguments):
             trace = os.path.join(self.aside, "trace")
+            # The leak checker of a sanitizer build cannot run under strace.
+            sanitizer = os.environ.get("ASAN_OPTIONS", "")
             completed = run("--tsv", *arguments, self.folder,
                             prefix=("strace", "-f", "-qq", "-e", "trace=open,openat",
-                                    "-o", trace))
+                                    "-o", trace),
+                            environment={"ASAN_OPTIONS": sanitizer + ":detect_leaks=0"})
             self.assertEqual(completed.returncode, 0, completed.stderr)
             with open(trace, "rb") as file:
                 opened = re.findall(rb'open(?:at)?\([^"]*"' + re.escape(self.folder.encode())

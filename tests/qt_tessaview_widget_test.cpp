@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
@@ -41,12 +42,15 @@ class TessaviewWidgetTest : public ::testing::Test {
     auto* layout = new QVBoxLayout(window_.get());
     files_ = new TessaviewWidget(window_.get());
     layout->addWidget(files_);
+    tester_ = std::make_unique<QAbstractItemModelTester>(
+        files_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     window_->resize(480, 320);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
 
   void TearDown() override {
+    tester_.reset();
     // Message boxes the run time opened belong to no test.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       if (qobject_cast<QMessageBox*>(widget) != nullptr) delete widget;
@@ -71,6 +75,7 @@ class TessaviewWidgetTest : public ::testing::Test {
   test::TempFolder folder_;
   std::unique_ptr<QWidget> window_;
   TessaviewWidget* files_ = nullptr;
+  std::unique_ptr<QAbstractItemModelTester> tester_;
 };
 
 TEST_F(TessaviewWidgetTest, PropertiesGoThroughTheControlAndNotifyWhenTheyChange) {

@@ -176,6 +176,19 @@ TEST_F(DesignerTest, ClickingAControlSelectsItAndEscapeGivesUpAnEdit) {
   EXPECT_EQ(designer_.surface().selectedName(), QStringLiteral("Tessaview1"));
   ASSERT_EQ(sheet().rowOf(QStringLiteral("Pattern")), 10);
 
+  // A disabled list (Enabled false) is still selected by a click on it.
+  clickCheck(QStringLiteral("Enabled"));
+  ASSERT_FALSE(list.isEnabled());
+  QTest::mouseClick(dir1.viewport(), Qt::LeftButton, {}, QPoint(5, dir1.viewport()->height() - 5));
+  ASSERT_EQ(designer_.surface().selectedName(), QStringLiteral("Dir1"));
+  // Through the window, as the platform delivers a click: the list itself takes no input.
+  const QPoint inList =
+      list.viewport()->mapTo(&designer_, QPoint(5, list.viewport()->height() - 5));
+  QTest::mouseClick(designer_.windowHandle(), Qt::LeftButton, {}, inList);
+  EXPECT_EQ(designer_.surface().selectedName(), QStringLiteral("Tessaview1"));
+  clickCheck(QStringLiteral("Enabled"));
+  designer_.revertAction().trigger();
+
   auto* pattern = qobject_cast<QLineEdit*>(sheet().editor(QStringLiteral("Pattern")));
   QTest::mouseClick(pattern, Qt::LeftButton);
   QTest::keyClicks(pattern, QStringLiteral("*.exe"));

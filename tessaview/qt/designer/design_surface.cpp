@@ -81,7 +81,13 @@ bool DesignSurface::eventFilter(QObject* watched, QEvent* event) {
     paintGrid();
   } else if (event->type() == QEvent::MouseButtonPress) {
     // Selecting does not swallow the press: the control still gets it, and raises its events.
-    const QString name = watched == host_ ? QString() : controlNameOf(watched);
+    // A press that a control does not take (a disabled list, say) comes on to the form: what
+    // lies under it decides, so a click on a control still selects it.
+    QObject* pressed = watched;
+    if (watched == host_) {
+      pressed = host_->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    }
+    const QString name = pressed == nullptr ? QString() : controlNameOf(pressed);
     if (name != selected_) select(name);
   } else if (event->type() == QEvent::FocusIn && watched != host_) {
     // Tabbing into a control selects it too, so the keyboard reaches every control's sheet.

@@ -297,6 +297,29 @@ TEST_F(DesignerTest, AFormWhoseSavedSetCannotBeReadToItsEndKeepsTheUnreadEntries
             "MultiSelect=bool:true");
 }
 
+TEST_F(DesignerTest, SelectedItemIsChosenFromTheListsRowsAndAClickInTheListShowsInTheSheet) {
+  opened();
+  type(QStringLiteral("Path"), QString::fromStdString(folder_.path()));
+  ASSERT_EQ(control().ListItems()->Count(), 4);  // the three files and the form's own
+  auto* choice = qobject_cast<QComboBox*>(sheet().editor(QStringLiteral("SelectedItem")));
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->count(), 5);  // (None) and the four rows
+  EXPECT_EQ(choice->currentIndex(), 0);
+  choice->setFocus();
+  QTest::keyClick(choice, Qt::Key_Down);
+  ASSERT_FALSE(control().SelectedItem().isNone());
+  EXPECT_EQ(control().SelectedItem().Index(), 1);
+  EXPECT_EQ(choice->currentText(),
+            QString::fromStdU16String(control().ListItems()->Item(1).Text()));
+
+  // Selecting a row in the list itself raises no change notice; the sheet follows it anyway.
+  ListViewWidget& list = site().listViewWidget();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                    list.visualRect(list.model()->index(2, 0)).center());
+  QTRY_COMPARE(sheet().valueText(QStringLiteral("SelectedItem")),
+               QString::fromStdU16String(control().ListItems()->Item(3).Text()));
+}
+
 struct RefusedEdit {
   const char* member;
   const char* typed;  // nullptr: choose the object "(ListItems)"

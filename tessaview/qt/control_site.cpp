@@ -36,6 +36,8 @@ void ControlSite::createTessaview(PropertyBag* savedSet) {
   listViewWidget_ = new ListViewWidget(control_->listView(), errors_, this);
   listViewWidget_->itemModel().setFolderSource(
       [control = control_.get()] { return control->Path(); });
+  listViewWidget_->setCommands(
+      {.refresh = [this] { control_->Refresh(); }, .folder = [this] { return control_->Path(); }});
   if (savedSet != nullptr) {
     control_->UserControl_ReadProperties(*savedSet);
   } else {

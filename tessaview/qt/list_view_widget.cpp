@@ -1,15 +1,27 @@
 #include "tessaview/qt/list_view_widget.hpp"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
 #include "tessaview/base/runtime_error.hpp"
+#include "tessaview/base/text.hpp"
 #include "tessaview/listview/column_header.hpp"
 #include "tessaview/qt/internal/key_codes.hpp"
+#include "tessaview/qt/internal/keyboard_focus.hpp"
+#include "tessaview/qt/internal/list_cell_delegate.hpp"
+#include "tessaview/qt/internal/list_header_view.hpp"
 #include "tessaview/qt/internal/ole_colour.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/qt_font.hpp"
@@ -44,13 +56,31 @@ int32_t positionIfListed(const ListItem& item) { return item.isListed() ? item.I
 
 int pixelsOf(float size) { return size > 0 ? static_cast<int>(std::lround(size)) : 0; }
 
+std::u16string fullPathOf(const std::u16string& folder, const std::u16string& name) {
+  if (folder.empty()) return name;
+  return folder.ends_with(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// A file URL holding the path's exact bytes, whatever their encoding.
+QUrl fileUrlOf(const std::u16string& path) {
+  try {
+    return QUrl::fromEncoded(
+        "file://" + QByteArray::fromStdString(encodeFileName(path)).toPercentEncoding("/"));
+  } catch (const RuntimeError&) {
+    return QUrl::fromLocalFile(QString::fromStdU16String(path));
+  }
+}
+
 }  // namespace
 
 ListViewWidget::ListViewWidget(ListView& listView, RunTimeErrorReport& errors, QWidget* parent)
     : QTreeView(parent),
       listView_(listView),
       errors_(errors),
-      model_(new ListViewItemModel(listView, this)) {
+      model_(new ListViewItemModel(listView, this)),
+      delegate_(new ListCellDelegate(*this)) {
+  setHeader(new ListHeaderView(this));
+  setItemDelegate(delegate_);
   setUpView();
   setModel(model_);
   connectSignals();
@@ -65,7 +95,8 @@ void ListViewWidget::setUpView() {
   setItemsExpandable(false);
   setExpandsOnDoubleClick(false);
   setUniformRowHeights(true);  // one row height for all, so a listing of any size lays out at once
-  setAllColumnsShowFocus(true);
+  // The focus rectangle is the widget's own, drawn over the whole row (drawRow).
+  setAllColumnsShowFocus(false);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSortingEnabled(false);  // the list view sorts; the header only shows its state
@@ -157,7 +188,7 @@ void ListViewWidget::applyAll() {
 
 void ListViewWidget::applyColours() {
   const QPalette standard = QApplication::palette(this);
-  QPalette colours = standard;
+  QPalette colours = withInactiveSelection(standard);
   if (const auto back = colourFromOle(listView_.BackColor(), standard)) {
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
       colours.setColor(group, QPalette::Base, *back);
@@ -359,6 +390,10 @@ void ListViewWidget::actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t
     return;
   }
   if (keyCode == originalKeyCode && keyAscii == originalKeyAscii) {
+    if (runKeyCommand(event->key(), event->modifiers())) {
+      event->accept();
+      return;
+    }
     QTreeView::keyPressEvent(event);
     return;
   }
@@ -374,6 +409,10 @@ void ListViewWidget::actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t
     const QChar character = characterOfKeyAscii(keyAscii);
     text = QString(character);
     if (keyCode == originalKeyCode) key = keyOfCharacter(character);
+  }
+  if (runKeyCommand(key, modifiers)) {
+    event->accept();
+    return;
   }
   QKeyEvent changedEvent(QEvent::KeyPress, key, modifiers, text, event->isAutoRepeat(),
                          static_cast<quint16>(event->count()));
@@ -396,6 +435,159 @@ void ListViewWidget::keyReleaseEvent(QKeyEvent* event) {
     return;
   }
   QTreeView::keyReleaseEvent(event);
+}
+
+bool ListViewWidget::runKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
+  const Qt::KeyboardModifiers held =
+      modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (key == Qt::Key_F5 && held == Qt::NoModifier) {
+    if (commands_.refresh) refreshKeepingPlace(commands_.refresh);
+    return true;
+  }
+  if ((key == Qt::Key_C || key == Qt::Key_Insert) && held == Qt::ControlModifier) {
+    auto* copied = new QMimeData;
+    QList<QUrl> urls;
+    const std::u16string folder = commands_.folder ? commands_.folder() : std::u16string();
+    for (const QModelIndex& row : selectionModel()->selectedRows())
+      urls.append(fileUrlOf(fullPathOf(folder, model_->itemAt(row.row()).Text())));
+    copied->setUrls(urls);
+    copied->setText(selectedPaths());  // setUrls sets the text too: the paths as they are
+    QApplication::clipboard()->setMimeData(copied);
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void ListViewWidget::setCommands(Commands commands) { commands_ = std::move(commands); }
+
+QString ListViewWidget::selectedPaths() const {
+  QModelIndexList rows = selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  const std::u16string folder = commands_.folder ? commands_.folder() : std::u16string();
+  QString paths;
+  for (const QModelIndex& row : rows) {
+    if (!paths.isEmpty()) paths += u'\n';
+    // As text a byte that is not UTF-8 can only be U+FFFD; the file URLs keep the exact bytes.
+    paths +=
+        QString::fromStdString(toDisplayUtf8(fullPathOf(folder, model_->itemAt(row.row()).Text())));
+  }
+  return paths;
+}
+
+void ListViewWidget::refreshKeepingPlace(const std::function<void()>& refresh) {
+  // The place by name: the rows are new objects after a refresh.
+  std::vector<std::u16string> selectedNames;
+  for (const QModelIndex& row : selectionModel()->selectedRows())
+    selectedNames.push_back(model_->itemAt(row.row()).Text());
+  const QModelIndex current = currentIndex();
+  const std::u16string currentName =
+      current.isValid() ? model_->itemAt(current.row()).Text() : std::u16string();
+  const QModelIndex top = indexAt(QPoint(0, 0));
+  const std::u16string topName =
+      top.isValid() ? model_->itemAt(top.row()).Text() : std::u16string();
+  const int topOffset = top.isValid() ? visualRect(top).top() : 0;
+  const int horizontal = horizontalScrollBar()->value();
+
+  errors_.guard(refresh);
+
+  QHash<QStringView, int> rowOfName;
+  std::vector<std::u16string> names;
+  const int count = model_->rowCount();
+  names.reserve(static_cast<std::size_t>(count));
+  for (int row = 0; row < count; ++row) names.push_back(model_->itemAt(row).Text());
+  rowOfName.reserve(count);
+  for (int row = 0; row < count; ++row)
+    rowOfName.insert(QStringView(names[static_cast<std::size_t>(row)]), row);
+  const auto rowOf = [&](const std::u16string& name) {
+    return name.empty() ? -1 : rowOfName.value(QStringView(name), -1);
+  };
+
+  if (const int row = rowOf(currentName); row >= 0)
+    selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+  QItemSelection selection;
+  const int lastColumn = model_->columnCount() - 1;
+  for (const std::u16string& name : selectedNames) {
+    if (const int row = rowOf(name); row >= 0)
+      selection.select(model_->index(row, 0), model_->index(row, lastColumn));
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (const int row = rowOf(topName); row >= 0) {
+    scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - topOffset);
+  }
+  horizontalScrollBar()->setValue(horizontal);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+bool ListViewWidget::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    showCellToolTip(*static_cast<QHelpEvent*>(event));
+    return true;
+  }
+  return QTreeView::viewportEvent(event);
+}
+
+void ListViewWidget::showCellToolTip(QHelpEvent& event) {
+  const QModelIndex index = indexAt(event.pos());
+  if (index.isValid()) {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    if (delegate_->isCut(option, index)) {
+      QToolTip::showText(event.globalPos(), delegate_->fullText(index), viewport(), option.rect);
+      return;
+    }
+  }
+  // A cell that fits has no tooltip, and one shown for another cell goes at once.
+  QToolTip::showText(event.globalPos(), QString());
+  event.ignore();
+}
+
+void ListViewWidget::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  QPainter painter(viewport());
+  drawFocusFrame(*this, painter);
+}
+
+void ListViewWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+  QStyleOptionViewItem row = option;
+  showKeyboardFocus(*this, row);
+  QTreeView::drawRow(painter, row, index);
+  const bool selected = selectionModel()->isSelected(index);
+  // The highlight goes on past the last column, to the edge of the list.
+  const int end = header()->sectionViewportPosition(header()->logicalIndex(header()->count() - 1)) +
+                  header()->sectionSize(header()->logicalIndex(header()->count() - 1));
+  const int width = viewport()->width();
+  if (selected && end < width) {
+    QStyleOptionViewItem rest = row;
+    rest.rect = QRect(end, option.rect.top(), width - end, option.rect.height());
+    rest.state |= QStyle::State_Selected;
+    rest.features = QStyleOptionViewItem::None;
+    rest.text.clear();
+    rest.index = index;
+    style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &rest, painter, this);
+  }
+  if (currentIndex().isValid() && currentIndex().row() == index.row()) {
+    drawRowFocus(*this, *painter,
+                 QRect(0, option.rect.top(), std::max(end, width), option.rect.height()), selected);
+  }
+}
+
+void ListViewWidget::focusInEvent(QFocusEvent* event) {
+  QTreeView::focusInEvent(event);
+  viewport()->update();  // the frame, the focus rectangle and the selection's colours change
+}
+
+void ListViewWidget::focusOutEvent(QFocusEvent* event) {
+  QTreeView::focusOutEvent(event);
+  viewport()->update();
 }
 
 }  // namespace tessaview

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QTreeView>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "tessaview/listview/list_item.hpp"
@@ -11,6 +13,7 @@
 
 namespace tessaview {
 
+class ListCellDelegate;
 class ListViewItemModel;
 class RunTimeErrorReport;
 
@@ -26,6 +29,14 @@ class RunTimeErrorReport;
 //     raise Click after MouseUp, a double-click DblClick;
 //   - a header click: ColumnClick with the clicked header, nothing else.
 // An error raised by a handler is handed to the run time's report and ends that action only.
+//
+// What a user sees besides the rows: a cell that is cut off gives its full text as a tooltip; a
+// number too wide for its cell shows as "###"; control characters and bytes that are not UTF-8
+// are drawn visibly (see visibleText); the sort indicator sits above the caption; the widget
+// shows a focus frame and a focus rectangle on its current row while it has the keyboard and
+// its selection in the inactive colours while it does not; a selection spans the whole row.
+// Keys the widget acts on itself after KeyDown: F5 refreshes, Ctrl+C copies the selected files'
+// full paths, one a line.
 class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObserver {
   Q_OBJECT
 
@@ -36,7 +47,27 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   ListView& listView() const { return listView_; }
   ListViewItemModel& itemModel() const { return *model_; }
 
+  // What the widget needs of the control that fills it: the refresh F5 runs, and the folder the
+  // rows are files of. Without them F5 does nothing and Ctrl+C copies bare names.
+  struct Commands {
+    std::function<void()> refresh;
+    std::function<std::u16string()> folder;
+  };
+  void setCommands(Commands commands);
+
+  // Runs refresh (which rebuilds the rows) keeping the selected rows, the current row and the
+  // scroll position by file name, as far as the names are still listed.
+  void refreshKeepingPlace(const std::function<void()>& refresh);
+  // The selected rows' full paths in view order, one a line, as Ctrl+C copies them.
+  QString selectedPaths() const;
+
  protected:
+  bool viewportEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -71,10 +102,15 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   // Acts on a key as the handlers left it: key and text of the event, or those they changed to.
   void actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t keyCode,
                 int16_t originalKeyAscii, int16_t keyAscii);
+  // The widget's own keys; true when key was one of them.
+  bool runKeyCommand(int key, Qt::KeyboardModifiers modifiers);
+  void showCellToolTip(QHelpEvent& event);
 
   ListView& listView_;
   RunTimeErrorReport& errors_;
   ListViewItemModel* model_;
+  ListCellDelegate* delegate_;
+  Commands commands_;
   // The rows selected, by handle, so that a sort keeps them selected wherever they move.
   std::vector<ListItem> selectedRows_;
   QList<int> sectionSizes_;

@@ -1,0 +1,44 @@
+#pragma once
+
+// Internal to the Qt widgets: how the list view widget draws a cell.
+
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+
+namespace tessaview {
+
+// Draws a cell of the list view widget:
+//   - its text with every character visible (visibleText);
+//   - a number that is wider than its cell as "###", never cut to digits that read as another
+//     number; other texts are cut from the right as the view's elide mode says;
+//   - in the inactive colours while the view does not have the keyboard, so that a selection
+//     shows which control has it.
+// It also tells the view whether a cell's text is cut, and the full text for its tooltip.
+class ListCellDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  static constexpr const char16_t* kNumberTooWide = u"###";
+
+  explicit ListCellDelegate(QAbstractItemView& view);
+
+  // The whole text of the cell, as it is drawn where it has room.
+  QString fullText(const QModelIndex& index) const;
+  // Whether the cell, laid out by option (the view's option for the cell, with its rectangle),
+  // has too little room for its full text.
+  bool isCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+ private:
+  bool fits(const QStyleOptionViewItem& option, const QString& text) const;
+
+  QAbstractItemView& view_;
+};
+
+// True when text is a whole number: digits, with a "-" before them or not.
+bool isNumberText(const QString& text);
+
+}  // namespace tessaview

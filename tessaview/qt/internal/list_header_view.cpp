@@ -1,0 +1,58 @@
+#include "tessaview/qt/internal/list_header_view.hpp"
+
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <algorithm>
+
+namespace tessaview {
+
+ListHeaderView::ListHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+int ListHeaderView::indicatorStrip() const {
+  // Room for a small triangle and a pixel on either side of it, growing with the font.
+  return std::max(6, fontMetrics().height() / 3);
+}
+
+QSize ListHeaderView::sizeHint() const {
+  QSize size = QHeaderView::sizeHint();
+  size.rheight() += indicatorStrip();
+  return size;
+}
+
+QRect ListHeaderView::sortIndicatorRect(int logicalIndex) const {
+  const int strip = indicatorStrip();
+  const int height = strip - 2;
+  const int width = 2 * height - 1;
+  const int left = sectionViewportPosition(logicalIndex) + (sectionSize(logicalIndex) - width) / 2;
+  return {left, 1, width, height};
+}
+
+void ListHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+  QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+  // The indicator is drawn above the caption, so the style leaves the caption all the room.
+  option->sortIndicator = QStyleOptionHeader::None;
+}
+
+void ListHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  // The header is taller by the indicator's strip, so the centred caption stays clear of it.
+  // The base leaves the painter clipped to nothing, so it paints on a state of its own.
+  painter->save();
+  QHeaderView::paintSection(painter, rect, logicalIndex);
+  painter->restore();
+  if (!isSortIndicatorShown() || sortIndicatorSection() != logicalIndex) return;
+  const QRect arrow = sortIndicatorRect(logicalIndex).translated(0, rect.top());
+  const bool ascending = sortIndicatorOrder() == Qt::AscendingOrder;
+  painter->save();
+  painter->setClipRect(rect);
+  // Row by row, so that the triangle is crisp at any size: one pixel at its apex, the whole
+  // width at its base.
+  const QColor colour = palette().color(QPalette::WindowText);
+  for (int row = 0; row < arrow.height(); ++row) {
+    const int fromApex = ascending ? row : arrow.height() - 1 - row;
+    painter->fillRect(arrow.center().x() - fromApex, arrow.top() + row, 2 * fromApex + 1, 1,
+                      colour);
+  }
+  painter->restore();
+}
+
+}  // namespace tessaview

@@ -1,0 +1,34 @@
+#pragma once
+
+// Internal to the Qt widgets: the column headers of the list view widget.
+
+#include <QHeaderView>
+
+#include "tessaview/tessaview_qt_export.hpp"
+
+namespace tessaview {
+
+// Column headers whose sort indicator never takes room from a caption: the caption is laid out
+// over the whole section, and the indicator is drawn in a strip above it, pointing up for an
+// ascending sort and down for a descending one. The sort state is Qt's own
+// (sortIndicatorSection, sortIndicatorOrder, isSortIndicatorShown).
+// Exported from a shared library only so that the tests reach it.
+class TESSAVIEW_QT_EXPORT ListHeaderView : public QHeaderView {
+  Q_OBJECT
+
+ public:
+  explicit ListHeaderView(QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+  // Where the indicator of a section is drawn, in the header's coordinates.
+  QRect sortIndicatorRect(int logicalIndex) const;
+
+ protected:
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+ private:
+  int indicatorStrip() const;
+};
+
+}  // namespace tessaview

@@ -1,0 +1,47 @@
+#include "tessaview/qt/internal/visible_text.hpp"
+
+namespace tessaview {
+namespace {
+
+constexpr char16_t kControlPictures = 0x2400;
+constexpr char16_t kDeletePicture = 0x2421;
+
+bool isEscapedByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+bool needsChange(std::u16string_view text) {
+  for (const char16_t unit : text) {
+    if (unit < 0x20 || unit == 0x7F || (unit >= 0xDC80 && unit <= 0xDCFF)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QString visibleText(std::u16string_view text) {
+  // Almost every name has nothing to change: it is copied once.
+  if (!needsChange(text))
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  QString shown;
+  shown.reserve(static_cast<qsizetype>(text.size()) + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x20) {
+      shown += QChar(static_cast<char16_t>(kControlPictures + unit));
+    } else if (unit == 0x7F) {
+      shown += QChar(kDeletePicture);
+    } else if (isEscapedByte(unit) && (i == 0 || !isHighSurrogate(text[i - 1]))) {
+      // The low half of a surrogate pair lies in the same range (U+10080 is U+D800 U+DC80).
+      const unsigned byte = unit - 0xDC00u;
+      shown += QStringLiteral("\\x");
+      shown += QChar(kDigits[byte >> 4]);
+      shown += QChar(kDigits[byte & 0xF]);
+    } else {
+      shown += QChar(unit);
+    }
+  }
+  return shown;
+}
+
+}  // namespace tessaview

@@ -1,0 +1,374 @@
+// What a user sees and does in the list view widget beyond its rows: tooltips of cut-off cells,
+// numbers too wide for their cells, visible control characters, the sort indicator, keyboard
+// focus, F5 and Ctrl+C. The real control on a real site, driven by QTest input:
+//
+//   folder/
+//     a.txt                 1 byte
+//     big.txt               5368709120 bytes (sparse)
+//     line<LF>break.txt     a newline in its name
+//     <0xFF>.txt            a name that is not UTF-8
+//     the-name-of-this-file-is-far-too-long-for-its-column.txt
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QToolTip>
+#include <QUrl>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/control_site.hpp"
+#include "tessaview/qt/internal/list_header_view.hpp"
+#include "tessaview/qt/list_view_item_model.hpp"
+#include "tessaview/qt/list_view_widget.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace tessaview {
+namespace {
+
+constexpr const char* kLongName = "the-name-of-this-file-is-far-too-long-for-its-column.txt";
+
+// A style that keeps what it is asked to draw for one widget: each item cell's option, and each
+// focus rectangle.
+class RecordingStyle : public QProxyStyle {
+ public:
+  struct Cell {
+    int row;
+    int column;
+    QString text;
+    QStyle::State state;
+    QPalette::ColorGroup colours;
+  };
+
+  RecordingStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_Header) {
+      headerIndicators.push_back(
+          qstyleoption_cast<const QStyleOptionHeader*>(option)->sortIndicator);
+    }
+    if (element == CE_ItemViewItem) {
+      const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+      cells.push_back({item->index.row(), item->index.column(), item->text, item->state,
+                       item->palette.currentColorGroup()});
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_FrameFocusRect) focusRects.push_back({option->rect, option->state});
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+
+  const Cell* cellAt(int row, int column) const {
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+      if (it->row == row && it->column == column) return &*it;
+    }
+    return nullptr;
+  }
+
+  void clear() {
+    headerIndicators.clear();
+    cells.clear();
+    focusRects.clear();
+  }
+
+  mutable std::vector<QStyleOptionHeader::SortIndicator> headerIndicators;
+  mutable std::vector<Cell> cells;
+  mutable std::vector<std::pair<QRect, QStyle::State>> focusRects;
+};
+
+class ListViewWidgetDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.addFile("a.txt", 1);
+    folder_.addFile("big.txt", 5'368'709'120);
+    folder_.addFile("line\nbreak.txt", 2);
+    folder_.addFile("\xff.txt", 3);
+    folder_.addFile(kLongName, 4);
+    window_.resize(700, 320);
+    site_ = new ControlSite(errors_, Font::create(u"Sans Serif", 9.0, 400, 0), &window_);
+    site_->createTessaview(nullptr);
+    site_->setGeometry(0, 0, 600, 300);
+    other_ = new QLineEdit(&window_);
+    other_->setGeometry(610, 0, 80, 24);
+    widget().setStyle(&style_);
+    widget().header()->setStyle(&style_);
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    control().setPath(decodeFileName(folder_.path()));
+    // Names greatest first: the long name, line<LF>break.txt, big.txt, a.txt, <0xFF>.txt.
+  }
+
+  Tessaview& control() const { return site_->control(); }
+  ListViewWidget& widget() const { return site_->listViewWidget(); }
+  QWidget* rowsArea() const { return widget().viewport(); }
+
+  int rowOf(const std::u16string& name) const {
+    for (int row = 0; row < widget().itemModel().rowCount(); ++row) {
+      if (widget().itemModel().itemAt(row).Text() == name) return row;
+    }
+    ADD_FAILURE() << "no row " << toDisplayUtf8(name);
+    return -1;
+  }
+
+  QPoint centreOf(int row, int column) const {
+    return widget().visualRect(widget().itemModel().index(row, column)).center();
+  }
+
+  // The tooltip shown after a help event over a cell, "" for none.
+  QString toolTipAt(int row, int column) const {
+    // A tooltip told to hide goes after a while; its label is hidden at once instead.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->inherits("QTipLabel")) window->hide();
+    }
+    const QPoint at = centreOf(row, column);
+    QHelpEvent help(QEvent::ToolTip, at, rowsArea()->mapToGlobal(at));
+    QApplication::sendEvent(rowsArea(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  }
+
+  // The text the style was given to draw for a cell, after one paint of the rows.
+  QString drawnText(int row, int column) {
+    style_.clear();
+    rowsArea()->repaint();
+    const RecordingStyle::Cell* cell = style_.cellAt(row, column);
+    return cell != nullptr ? cell->text : QStringLiteral("(not drawn)");
+  }
+
+  // The colour of the rows' area at its left edge, half way down, below the last row.
+  QColor edgeColour() const {
+    const QImage image = rowsArea()->grab().toImage();
+    return image.pixelColor(0, image.height() - 2);
+  }
+
+  void focusOn(QWidget* target) {
+    target->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([target] { return target->hasFocus(); }));
+  }
+
+  test::TempFolder folder_;
+  RunTimeErrorReport errors_;
+  RecordingStyle style_;
+  QWidget window_;
+  ControlSite* site_ = nullptr;
+  QLineEdit* other_ = nullptr;
+};
+
+TEST_F(ListViewWidgetDisplayTest, CutOffCellsGiveTheirFullTextAsATooltipAndOthersNone) {
+  widget().header()->resizeSection(3, 70);  // the date column, too narrow for a whole date
+  const int longRow = rowOf(fromUtf8(kLongName));
+  const int bigRow = rowOf(u"big.txt");
+  const int shortRow = rowOf(u"a.txt");
+  struct Case {
+    const char* name;
+    int row;
+    int column;
+    QString expected;
+  } cases[] = {
+      {"a cut name", longRow, 0, QString::fromUtf8(kLongName)},
+      {"a name that fits", shortRow, 0, QString()},
+      {"a size too wide", bigRow, 2, QStringLiteral("5368709120")},
+      {"a size that fits", shortRow, 2, QString()},
+      {"a cut date", shortRow, 3,
+       QString::fromStdU16String(control().ListItems()->Item(shortRow + 1).SubItems(3))},
+      {"an extension that fits", shortRow, 1, QString()},
+  };
+  for (const Case& test : cases)
+    EXPECT_EQ(toolTipAt(test.row, test.column), test.expected) << test.name;
+}
+
+TEST_F(ListViewWidgetDisplayTest, ANumberTooWideForItsCellShowsMarksAndItsDigitsOnceItFits) {
+  const int bigRow = rowOf(u"big.txt");
+  EXPECT_EQ(drawnText(bigRow, 2), QStringLiteral("###"));
+  EXPECT_EQ(drawnText(rowOf(u"a.txt"), 2), QStringLiteral("1"));
+
+  widget().header()->resizeSection(2, 200);
+  EXPECT_EQ(drawnText(bigRow, 2), QStringLiteral("5368709120"));
+  EXPECT_EQ(toolTipAt(bigRow, 2), QString());
+
+  // A date is cut from the right by the style, never turned into marks.
+  widget().header()->resizeSection(3, 60);
+  const QString date =
+      QString::fromStdU16String(control().ListItems()->Item(bigRow + 1).SubItems(3));
+  EXPECT_EQ(drawnText(bigRow, 3), date);
+}
+
+TEST_F(ListViewWidgetDisplayTest, ControlCharactersAndBytesThatAreNotUtf8AreDrawnVisibly) {
+  const int newlineRow = rowOf(u"line\nbreak.txt");
+  const int byteRow = rowOf(decodeFileName("\xff.txt"));
+  EXPECT_EQ(drawnText(newlineRow, 0), QStringLiteral(u"line\u240Abreak.txt"));
+  EXPECT_EQ(drawnText(byteRow, 0), QStringLiteral(u"\\xFF.txt"));
+  // The row itself keeps the exact name.
+  EXPECT_EQ(encodeFileName(control().ListItems()->Item(byteRow + 1).Text()), "\xff.txt");
+
+  widget().header()->resizeSection(0, 30);
+  EXPECT_EQ(toolTipAt(newlineRow, 0), QStringLiteral(u"line\u240Abreak.txt"));
+  EXPECT_EQ(toolTipAt(byteRow, 0), QStringLiteral(u"\\xFF.txt"));
+}
+
+// Counts the painted (dark) pixels of one row of an image region.
+int darkPixels(const QImage& image, const QRect& area, int y) {
+  int count = 0;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    if (qGray(image.pixel(x, y)) < 100) ++count;
+  }
+  return count;
+}
+
+TEST_F(ListViewWidgetDisplayTest, TheSortIndicatorSitsAboveTheCaptionAndPointsUpForAscending) {
+  QHeaderView* header = widget().header();
+  header->resizeSection(1, 30);  // the extension column at its design width
+  const QPoint centre(header->sectionViewportPosition(1) + 15, header->height() / 2 + 4);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  ASSERT_TRUE(header->isSortIndicatorShown());
+  ASSERT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+  const auto arrowShape = [&] {
+    const QImage image = header->grab().toImage();
+    image.save("/tmp/g_header.png");
+    const QRect arrow = dynamic_cast<ListHeaderView&>(*header).sortIndicatorRect(1);
+    const double ratio = image.devicePixelRatio();
+    const QRect inImage(arrow.topLeft() * ratio, arrow.size() * ratio);
+    return std::pair{darkPixels(image, inImage, inImage.top()),
+                     darkPixels(image, inImage, inImage.bottom())};
+  };
+  // Ascending: the apex at the top, the base at the bottom.
+  auto [top, bottom] = arrowShape();
+  EXPECT_LT(top, bottom);
+  EXPECT_GT(bottom, 2);
+
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  ASSERT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  std::tie(top, bottom) = arrowShape();
+  EXPECT_GT(top, bottom);
+
+  // The caption keeps the whole section: the style is asked for no indicator beside it.
+  style_.clear();
+  header->viewport()->repaint();
+  ASSERT_FALSE(style_.headerIndicators.empty());
+  for (const auto indicator : style_.headerIndicators)
+    EXPECT_EQ(indicator, QStyleOptionHeader::None);
+}
+
+TEST_F(ListViewWidgetDisplayTest, TheListShowsWhetherItHasTheKeyboard) {
+  const int row = rowOf(u"a.txt");
+  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::NoModifier, centreOf(row, 0));
+  focusOn(&widget());
+
+  // With the keyboard: a frame round the rows, a focus rectangle on the whole current row, the
+  // selection in the active colours.
+  style_.clear();
+  rowsArea()->repaint();
+  const QRect rowRect = widget().visualRect(widget().itemModel().index(row, 0));
+  bool rowFocus = false;
+  for (const auto& [rect, state] : style_.focusRects) {
+    rowFocus = rowFocus || (rect.top() == rowRect.top() && rect.left() == 0 &&
+                            rect.width() >= rowsArea()->width() && (state & QStyle::State_Item));
+  }
+  const QColor highlight = widget().palette().color(QPalette::Active, QPalette::Highlight);
+  EXPECT_EQ(edgeColour(), highlight);
+  EXPECT_TRUE(rowFocus);
+  ASSERT_NE(style_.cellAt(row, 0), nullptr);
+  EXPECT_TRUE(style_.cellAt(row, 0)->state & QStyle::State_Selected);
+  EXPECT_EQ(style_.cellAt(row, 0)->colours, QPalette::Active);
+
+  // Without it (another control of the same active window has it): no focus marks, and the
+  // selection in inactive colours that differ from the active ones.
+  focusOn(other_);
+  style_.clear();
+  rowsArea()->repaint();
+  EXPECT_TRUE(style_.focusRects.empty());
+  EXPECT_NE(edgeColour(), highlight);
+  ASSERT_NE(style_.cellAt(row, 0), nullptr);
+  EXPECT_TRUE(style_.cellAt(row, 0)->state & QStyle::State_Selected);
+  EXPECT_EQ(style_.cellAt(row, 0)->colours, QPalette::Inactive);
+  EXPECT_FALSE(style_.cellAt(row, 0)->state & QStyle::State_Active);
+  EXPECT_NE(widget().palette().color(QPalette::Inactive, QPalette::Highlight),
+            widget().palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+TEST_F(ListViewWidgetDisplayTest, ASelectionHighlightSpansTheWholeRow) {
+  const int row = rowOf(u"a.txt");
+  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::NoModifier, centreOf(row, 0));
+  focusOn(&widget());
+  const QImage image = rowsArea()->grab().toImage();
+  const double ratio = image.devicePixelRatio();
+  const QRect rowRect = widget().visualRect(widget().itemModel().index(row, 0));
+  const QHeaderView* header = widget().header();
+  const int lastColumnEnd = header->sectionViewportPosition(4) + header->sectionSize(4);
+  ASSERT_LT(lastColumnEnd + 20, rowsArea()->width());
+  // Past the last column a row looks as its cells do where they have no text: highlighted when
+  // selected, the list's background when not.
+  const auto pixel = [&](int x, int y) {
+    return QColor(image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio)));
+  };
+  const int pastTheColumns = lastColumnEnd + 10;
+  const int inTheExtension = header->sectionViewportPosition(1) + header->sectionSize(1) - 4;
+  const int selectedY = rowRect.center().y();
+  const int otherY = selectedY + rowRect.height();
+  EXPECT_EQ(pixel(pastTheColumns, selectedY), pixel(inTheExtension, selectedY));
+  EXPECT_NE(pixel(pastTheColumns, selectedY), pixel(pastTheColumns, otherY));
+  EXPECT_EQ(pixel(pastTheColumns, otherY), pixel(inTheExtension, otherY));
+}
+
+TEST_F(ListViewWidgetDisplayTest, F5RefreshesKeepingTheSelectionByName) {
+  control().setMultiSelect(true);
+  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::NoModifier, centreOf(rowOf(u"a.txt"), 0));
+  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::ControlModifier,
+                    centreOf(rowOf(u"big.txt"), 0));
+  folder_.addFile("c.txt", 5);
+  focusOn(&widget());
+  QTest::keyClick(&widget(), Qt::Key_F5);
+  ASSERT_EQ(control().ListItems()->Count(), 6);
+  EXPECT_GE(rowOf(u"c.txt"), 0);
+  QStringList selected;
+  for (const QModelIndex& index : widget().selectionModel()->selectedRows())
+    selected << index.data().toString();
+  selected.sort();
+  EXPECT_EQ(selected.join(u'|'), QStringLiteral("a.txt|big.txt"));
+  EXPECT_EQ(widget().currentIndex().data().toString(), QStringLiteral("big.txt"));
+  EXPECT_EQ(toDisplayUtf8(control().SelectedItem().Text()), "big.txt");
+}
+
+TEST_F(ListViewWidgetDisplayTest, CtrlCCopiesTheSelectedFilesFullPathsOneALine) {
+  control().setMultiSelect(true);
+  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::NoModifier, centreOf(rowOf(u"a.txt"), 0));
+  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::ControlModifier,
+                    centreOf(rowOf(decodeFileName("\xff.txt")), 0));
+  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::ControlModifier,
+                    centreOf(rowOf(u"big.txt"), 0));
+  QApplication::clipboard()->clear();
+  focusOn(&widget());
+  QTest::keyClick(&widget(), Qt::Key_C, Qt::ControlModifier);
+
+  const QString folder = QString::fromStdString(folder_.path());
+  // In view order (greatest name first); the name that is not UTF-8 goes as text as well as it
+  // can, and exactly in its file URL.
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            folder + QStringLiteral(u"/\uFFFD.txt\n") + folder + "/big.txt\n" + folder + "/a.txt");
+  const QMimeData* copied = QApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  ASSERT_EQ(copied->urls().size(), 3);
+  QStringList encoded;
+  for (const QUrl& url : copied->urls()) encoded << QString::fromLatin1(url.toEncoded());
+  EXPECT_TRUE(encoded.contains(QString::fromLatin1(
+      "file://" + QByteArray::fromStdString(folder_.path()).toPercentEncoding("/") + "/%FF.txt")))
+      << encoded.join(u' ').toStdString();
+}
+
+}  // namespace
+}  // namespace tessaview

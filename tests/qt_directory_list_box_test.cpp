@@ -13,13 +13,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <string>
 #include <vector>
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
@@ -79,8 +85,20 @@ class DirectoryListBoxTest : public ::testing::Test {
     return nullptr;
   }
 
+  // The tooltip shown after a help event over an entry, "" for none.
+  QString toolTipOver(QTreeWidgetItem* entry) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->inherits("QTipLabel")) window->hide();  // one told to hide goes only later
+    }
+    const QPoint at = box_.visualItemRect(entry).center();
+    QHelpEvent help(QEvent::ToolTip, at, box_.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(box_.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  }
+
   test::TempFolder folder_;
-  DirectoryListBox box_;
+  RunTimeErrorReport errors_;
+  DirectoryListBox box_{nullptr, &errors_};
 };
 
 TEST_F(DirectoryListBoxTest, ShowsThePathFromTheRootDownAndTheSubfoldersBeneath) {
@@ -94,9 +112,8 @@ TEST_F(DirectoryListBoxTest, ShowsThePathFromTheRootDownAndTheSubfoldersBeneath)
       rest = slash == std::u16string_view::npos ? std::u16string_view() : rest.substr(slash);
     }
   }
-  EXPECT_EQ(entries(), chain +
-                           "|alpha|Beta|link-to-alpha|\xef\xbf\xbd"
-                           "bytes");
+  // A byte that is not UTF-8 is shown as its escape.
+  EXPECT_EQ(entries(), chain + "|alpha|Beta|link-to-alpha|\\xFFbytes");
   EXPECT_EQ(box_.currentItem(), box_.currentFolderEntry());
   EXPECT_EQ(DirectoryListBox::folderOf(*box_.currentFolderEntry()), root());
   EXPECT_FALSE(box_.currentFolderEntry()->icon(0).isNull());
@@ -184,6 +201,84 @@ TEST_F(DirectoryListBoxTest, AFolderThatCannotBeReadShowsNothingBeneathAndRaises
   doubleClick(box_, locked);
   EXPECT_EQ(box_.Path(), root() + u"/locked");
   EXPECT_EQ(subfolders(), "");
+}
+
+TEST_F(DirectoryListBoxTest, BackspaceAndAltUpEnterTheParentFolder) {
+  box_.setPath(root() + u"/alpha/inner");
+  box_.setFocus();
+  QSignalSpy changes(&box_, &DirectoryListBox::Change);
+  QTest::keyClick(&box_, Qt::Key_Backspace);
+  EXPECT_EQ(box_.Path(), root() + u"/alpha");
+  QTest::keyClick(&box_, Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(box_.Path(), root());
+  EXPECT_EQ(changes.count(), 2);
+  EXPECT_EQ(box_.currentItem(), box_.currentFolderEntry());
+
+  box_.setPath(u"/");
+  QTest::keyClick(&box_, Qt::Key_Backspace);  // the root has no parent
+  EXPECT_EQ(box_.Path(), u"/");
+}
+
+TEST_F(DirectoryListBoxTest, EnterOnAFolderThatNoLongerExistsReportsError76) {
+  QSignalSpy reports(&errors_, &RunTimeErrorReport::reported);
+  QSignalSpy changes(&box_, &DirectoryListBox::Change);
+  QTreeWidgetItem* beta = subfolderEntry(QStringLiteral("Beta"));
+  ASSERT_NE(beta, nullptr);
+  box_.setCurrentItem(beta);
+  folder_.remove("Beta");
+  box_.setFocus();
+  QTest::keyClick(&box_, Qt::Key_Return);
+  ASSERT_EQ(reports.count(), 1);
+  EXPECT_EQ(reports[0][0].toInt(), error::PathNotFound);
+  ASSERT_NE(errors_.openMessageBox(), nullptr);
+  errors_.openMessageBox()->close();
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_EQ(box_.Path(), root());
+  EXPECT_EQ(subfolders(), "alpha|link-to-alpha|\\xFFbytes");  // shown as it is now
+}
+
+TEST_F(DirectoryListBoxTest, FoldersCreatedOrRemovedBeneathTheShownOneAppearOrVanish) {
+  folder_.addFolder("gamma");
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return subfolderEntry(QStringLiteral("gamma")) != nullptr; }, 2000));
+  folder_.remove("alpha/inner");
+  folder_.remove("alpha");
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return subfolderEntry(QStringLiteral("alpha")) == nullptr; }, 2000));
+  // The link to alpha leads nowhere now: it is no folder either.
+  EXPECT_EQ(subfolders(), "Beta|gamma|\\xFFbytes");
+}
+
+TEST_F(DirectoryListBoxTest, ANameWiderThanTheBoxScrollsSidewaysAndGivesATooltip) {
+  const std::string longName(120, 'n');
+  folder_.addFolder(longName);
+  box_.setPath(root());
+  QTreeWidgetItem* wide = subfolderEntry(QString::fromStdString(longName));
+  QTreeWidgetItem* narrow = subfolderEntry(QStringLiteral("Beta"));
+  ASSERT_NE(wide, nullptr);
+  ASSERT_NE(narrow, nullptr);
+  EXPECT_GT(box_.horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(toolTipOver(wide), QString::fromStdString(longName));
+  EXPECT_EQ(toolTipOver(narrow), QString());
+}
+
+TEST_F(DirectoryListBoxTest, TheBoxShowsWhetherItHasTheKeyboard) {
+  QWidget other;
+  other.setFocusPolicy(Qt::StrongFocus);
+  const auto frameColour = [&] {
+    const QImage image = box_.viewport()->grab().toImage();
+    return image.pixelColor(0, image.height() - 2);
+  };
+  box_.activateWindow();
+  box_.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box_.hasFocus(); }));
+  EXPECT_EQ(frameColour(), box_.palette().color(QPalette::Active, QPalette::Highlight));
+  box_.clearFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !box_.hasFocus(); }));
+  EXPECT_NE(frameColour(), box_.palette().color(QPalette::Active, QPalette::Highlight));
+  // Without the keyboard its selection takes colours that differ from the active ones.
+  EXPECT_NE(box_.palette().color(QPalette::Inactive, QPalette::Highlight),
+            box_.palette().color(QPalette::Active, QPalette::Highlight));
 }
 
 TEST(DirectoryListBox, StartsOnTheCurrentWorkingFolder) {

@@ -4,8 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -13,11 +22,16 @@
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/qt/internal/keyboard_focus.hpp"
+#include "tessaview/qt/internal/visible_text.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
 
 namespace tessaview {
 namespace {
 
 constexpr int kFolderRole = Qt::UserRole;
+// Changes beneath the folder come in bursts (an unpacked archive); they are read once it settles.
+constexpr int kRereadDelayMilliseconds = 150;
 
 std::u16string currentWorkingFolder() {
   std::string bytes(4096, '\0');
@@ -103,8 +117,8 @@ std::vector<std::u16string> subfoldersOf(const std::string& folderBytes) {
 
 QTreeWidgetItem* newEntry(const std::u16string& name, const std::u16string& folder,
                           const QIcon& icon) {
-  // A name that is not UTF-8 shows U+FFFD for each byte that is not; the entry keeps the exact name.
-  auto* entry = new QTreeWidgetItem(QStringList{QString::fromStdString(toDisplayUtf8(name))});
+  // Shown with every character visible; the entry keeps the exact name for entering it.
+  auto* entry = new QTreeWidgetItem(QStringList{visibleText(name)});
   entry->setIcon(0, icon);
   entry->setData(0, kFolderRole, QString::fromStdU16String(folder));
   entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -113,8 +127,11 @@ QTreeWidgetItem* newEntry(const std::u16string& name, const std::u16string& fold
 
 }  // namespace
 
-DirectoryListBox::DirectoryListBox(QWidget* parent)
-    : QTreeWidget(parent), path_(currentWorkingFolder()) {
+DirectoryListBox::DirectoryListBox(QWidget* parent, RunTimeErrorReport* errors)
+    : QTreeWidget(parent),
+      errors_(errors != nullptr ? errors : new RunTimeErrorReport(this, this)),
+      watcher_(new QFileSystemWatcher(this)),
+      path_(currentWorkingFolder()) {
   setHeaderHidden(true);
   setColumnCount(1);
   setRootIsDecorated(false);
@@ -123,8 +140,21 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
   setUniformRowHeights(true);
   setIndentation(12);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  setItemDelegate(new RowFocusDelegate(*this));
+  setPalette(withInactiveSelection(palette()));
+  // The column is as wide as the widest name, so the box scrolls sideways to a long one.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   connect(this, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* entry) { enter(entry); });
+  auto* rereadTimer = new QTimer(this);
+  rereadTimer->setSingleShot(true);
+  rereadTimer->setInterval(kRereadDelayMilliseconds);
+  connect(rereadTimer, &QTimer::timeout, this, [this] { reread(); });
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, rereadTimer,
+          qOverload<>(&QTimer::start));
   rebuild();
 }
 
@@ -164,18 +194,52 @@ void DirectoryListBox::rebuild() {
   }
   entry->setExpanded(true);
   setCurrentItem(currentFolderEntry_);
+  watchCurrentFolder();
+}
+
+void DirectoryListBox::reread() {
+  const std::u16string current =
+      currentItem() != nullptr ? folderOf(*currentItem()) : std::u16string();
+  const int vertical = verticalScrollBar()->value();
+  const int horizontal = horizontalScrollBar()->value();
+  rebuild();
+  for (QTreeWidgetItemIterator it(this); *it; ++it) {
+    if (folderOf(**it) == current) {
+      setCurrentItem(*it);
+      break;
+    }
+  }
+  verticalScrollBar()->setValue(vertical);
+  horizontalScrollBar()->setValue(horizontal);
+}
+
+void DirectoryListBox::watchCurrentFolder() {
+  if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+  // A path Qt cannot name exactly (bytes that are not UTF-8) is not watched; it is read anew
+  // each time it is entered all the same.
+  const std::string bytes = encodeFileName(path_);
+  const QString name = QFile::decodeName(QByteArray::fromStdString(bytes));
+  if (QFile::encodeName(name).toStdString() == bytes) watcher_->addPath(name);
 }
 
 void DirectoryListBox::enter(QTreeWidgetItem* entry) {
   if (entry == nullptr) return;
   const std::u16string folder = folderOf(*entry);
   if (folder == path_) return;
-  // The folder may have gone since it was listed: show what is there now instead.
-  if (!isFolder(bytesOf(folder))) {
-    rebuild();
-    return;
-  }
-  setPath(folder);
+  const auto enterFolder = [&] {
+    // The folder may have gone since it was listed: the folders are shown as they are now.
+    if (!isFolder(bytesOf(folder))) {
+      reread();
+      throw RuntimeError(error::PathNotFound, toDisplayUtf8(folder));
+    }
+    setPath(folder);
+  };
+  // Input ends here: an error of the user's action goes to the run time's report.
+  errors_->guard(enterFolder);
+}
+
+void DirectoryListBox::enterParent() {
+  if (currentFolderEntry_ != nullptr) enter(currentFolderEntry_->parent());
 }
 
 void DirectoryListBox::drawBranches(QPainter*, const QRect&, const QModelIndex&) const {
@@ -183,12 +247,71 @@ void DirectoryListBox::drawBranches(QPainter*, const QRect&, const QModelIndex&)
 }
 
 void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  const Qt::KeyboardModifiers held =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && held == Qt::NoModifier) {
     enter(currentItem());
     event->accept();
     return;
   }
+  if ((event->key() == Qt::Key_Backspace && held == Qt::NoModifier) ||
+      (event->key() == Qt::Key_Up && held == Qt::AltModifier)) {
+    enterParent();
+    event->accept();
+    return;
+  }
   QTreeWidget::keyPressEvent(event);
+}
+
+bool DirectoryListBox::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QTreeWidget::viewportEvent(event);
+  auto& help = *static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help.pos());
+  if (index.isValid()) {
+    const QRect entry = visualRect(index);
+    // Cut off where the entry runs past either edge of the box.
+    const int needed = sizeHintForIndex(index).width();
+    if (entry.left() < 0 || entry.left() + needed > viewport()->width()) {
+      QToolTip::showText(help.globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                         entry);
+      return true;
+    }
+  }
+  QToolTip::showText(help.globalPos(), QString());
+  event->ignore();
+  return true;
+}
+
+void DirectoryListBox::paintEvent(QPaintEvent* event) {
+  QTreeWidget::paintEvent(event);
+  QPainter painter(viewport());
+  drawFocusFrame(*this, painter);
+}
+
+void DirectoryListBox::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+  QTreeWidget::drawRow(painter, option, index);
+  if (currentIndex() == index) {
+    const QRect row(0, option.rect.top(), viewport()->width(), option.rect.height());
+    drawRowFocus(*this, *painter, row, selectionModel()->isSelected(index));
+  }
+}
+
+void DirectoryListBox::focusInEvent(QFocusEvent* event) {
+  QTreeWidget::focusInEvent(event);
+  viewport()->update();  // the frame, the focus rectangle and the selection's colours change
+}
+
+void DirectoryListBox::focusOutEvent(QFocusEvent* event) {
+  QTreeWidget::focusOutEvent(event);
+  viewport()->update();
+}
+
+void DirectoryListBox::changeEvent(QEvent* event) {
+  QTreeWidget::changeEvent(event);
+  // A palette of the application's (a dark one, say) gets muted inactive selection colours too.
+  if (event->type() == QEvent::ApplicationPaletteChange)
+    setPalette(withInactiveSelection(QApplication::palette(this)));
 }
 
 }  // namespace tessaview

@@ -6,21 +6,34 @@
 
 #include "tessaview/tessaview_qt_export.hpp"
 
+class QFileSystemWatcher;
+
 namespace tessaview {
+
+class RunTimeErrorReport;
 
 // The directory list box: the current folder's path from the root down, one entry a folder
 // with an open-folder icon, and beneath it the folder's subfolders with closed-folder icons.
-// A double-click or Enter on an entry makes its folder the current one; the arrow keys move
-// between entries. Change is raised after Path has changed. A folder that cannot be read is
-// shown like any other and raises no error; entering one shows nothing beneath it.
+// A double-click or Enter on an entry makes its folder the current one; Backspace and Alt+Up
+// enter the parent folder; the arrow keys move between entries. Change is raised after Path has
+// changed. A folder that cannot be read is shown like any other and raises no error; entering
+// one shows nothing beneath it. Entering a folder that no longer exists shows the folders as
+// they are now and reports error 76 to the run time's error report.
 //
-// Paths are texts of the system: folder names that are not UTF-8 keep their exact bytes.
+// The subfolders are read anew each time a folder is entered, and while the box is shown its
+// folder is watched, so that folders created or removed beneath it appear or vanish.
+// A name cut off by the box's width gives its full name as a tooltip, and the box scrolls
+// sideways to a name wider than itself. It shows whether it has the keyboard as the list does.
+//
+// Paths are texts of the system: folder names that are not UTF-8 keep their exact bytes and are
+// shown with those bytes as "\xHH", control characters as their visible symbols.
 class TESSAVIEW_QT_EXPORT DirectoryListBox : public QTreeWidget {
   Q_OBJECT
 
  public:
-  // Starts on the program's current working folder.
-  explicit DirectoryListBox(QWidget* parent = nullptr);
+  // Starts on the program's current working folder. Errors of the user's actions go to errors,
+  // or without it to a report of the box's own over the box.
+  explicit DirectoryListBox(QWidget* parent = nullptr, RunTimeErrorReport* errors = nullptr);
 
   // The full path of the current folder, "/" for the root.
   const std::u16string& Path() const { return path_; }
@@ -41,11 +54,24 @@ class TESSAVIEW_QT_EXPORT DirectoryListBox : public QTreeWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+  bool viewportEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void rebuild();
+  // Reads the subfolders again, keeping the current entry by its folder.
+  void reread();
   void enter(QTreeWidgetItem* entry);
+  void enterParent();
+  void watchCurrentFolder();
 
+  RunTimeErrorReport* errors_;
+  QFileSystemWatcher* watcher_;
   std::u16string path_;
   QTreeWidgetItem* currentFolderEntry_ = nullptr;
 };

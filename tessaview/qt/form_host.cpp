@@ -52,7 +52,7 @@ void FormHost::createControl(const FormControl& control, int dotsPerInch) {
     site->setUserMode(mode_ == Mode::Run);
     widget = site;
   } else if (equalsIgnoringCase(control.className, kDirectoryListBoxClass)) {
-    widget = new DirectoryListBox(this);
+    widget = new DirectoryListBox(this, &errors_);
   } else {
     throw RuntimeError(error::InvalidPropertyValue, controlText(control.name) + ": class \"" +
                                                         toDisplayUtf8(control.className) +

@@ -71,6 +71,16 @@ void drawFocusFrame(const QAbstractItemView& view, QPainter& painter) {
   painter.fillRect(edge.right() - width + 1, edge.top(), width, edge.height(), colour);
 }
 
+RowFocusDelegate::RowFocusDelegate(QAbstractItemView& view)
+    : QStyledItemDelegate(&view), view_(view) {}
+
+void RowFocusDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                       const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  showKeyboardFocus(view_, *option);
+  option->state &= ~QStyle::State_HasFocus;
+}
+
 int focusFrameWidth(const QAbstractItemView& view) {
   return std::max(1, static_cast<int>(std::lround(view.logicalDpiX() / 96.0)));
 }

@@ -5,6 +5,7 @@
 
 #include <QPalette>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 class QAbstractItemView;
 class QPainter;
@@ -30,5 +31,20 @@ void drawRowFocus(const QAbstractItemView& view, QPainter& painter, const QRect&
 // edge of its viewport, focusFrameWidth pixels wide; drawn by a paint of the viewport.
 void drawFocusFrame(const QAbstractItemView& view, QPainter& painter);
 int focusFrameWidth(const QAbstractItemView& view);
+
+// Draws a view's cells in the inactive colours while the view does not have the keyboard, and
+// without a focus rectangle of their own: the view draws one over its whole current row.
+class RowFocusDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit RowFocusDelegate(QAbstractItemView& view);
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+ private:
+  QAbstractItemView& view_;
+};
 
 }  // namespace tessaview

@@ -6,7 +6,6 @@
 #include <QStyle>
 #include <cmath>
 
-#include "tessaview/qt/internal/keyboard_focus.hpp"
 #include "tessaview/qt/internal/visible_text.hpp"
 
 namespace tessaview {
@@ -27,8 +26,7 @@ bool isNumberText(const QString& text) {
   return true;
 }
 
-ListCellDelegate::ListCellDelegate(QAbstractItemView& view)
-    : QStyledItemDelegate(&view), view_(view) {}
+ListCellDelegate::ListCellDelegate(QAbstractItemView& view) : RowFocusDelegate(view) {}
 
 QString ListCellDelegate::fullText(const QModelIndex& index) const {
   return visibleText(viewOf(index.data(Qt::DisplayRole).toString()));
@@ -54,14 +52,11 @@ bool ListCellDelegate::isCut(const QStyleOptionViewItem& option, const QModelInd
 
 void ListCellDelegate::initStyleOption(QStyleOptionViewItem* option,
                                        const QModelIndex& index) const {
-  QStyledItemDelegate::initStyleOption(option, index);
+  RowFocusDelegate::initStyleOption(option, index);
   // From the model, not the delegate's display text, which turns a newline into a line break.
   option->text = fullText(index);
   if (isNumberText(option->text) && !fits(*option, option->text))
     option->text = QString::fromUtf16(kNumberTooWide);
-  showKeyboardFocus(view_, *option);
-  // The view draws one focus rectangle over the whole current row instead of one a cell.
-  option->state &= ~QStyle::State_HasFocus;
 }
 
 }  // namespace tessaview

@@ -2,7 +2,7 @@
 
 // Internal to the Qt widgets: how the list view widget draws a cell.
 
-#include <QStyledItemDelegate>
+#include "tessaview/qt/internal/keyboard_focus.hpp"
 
 class QAbstractItemView;
 
@@ -12,10 +12,10 @@ namespace tessaview {
 //   - its text with every character visible (visibleText);
 //   - a number that is wider than its cell as "###", never cut to digits that read as another
 //     number; other texts are cut from the right as the view's elide mode says;
-//   - in the inactive colours while the view does not have the keyboard, so that a selection
-//     shows which control has it.
+//   - as RowFocusDelegate does: in the inactive colours while the view does not have the
+//     keyboard, so that a selection shows which control has it.
 // It also tells the view whether a cell's text is cut, and the full text for its tooltip.
-class ListCellDelegate : public QStyledItemDelegate {
+class ListCellDelegate : public RowFocusDelegate {
   Q_OBJECT
 
  public:
@@ -34,8 +34,6 @@ class ListCellDelegate : public QStyledItemDelegate {
 
  private:
   bool fits(const QStyleOptionViewItem& option, const QString& text) const;
-
-  QAbstractItemView& view_;
 };
 
 // True when text is a whole number: digits, with a "-" before them or not.

@@ -18,6 +18,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/listview/column_header.hpp"
+#include "tessaview/qt/internal/folder_watch.hpp"
 #include "tessaview/qt/internal/key_codes.hpp"
 #include "tessaview/qt/internal/keyboard_focus.hpp"
 #include "tessaview/qt/internal/list_cell_delegate.hpp"
@@ -136,6 +137,7 @@ void ListViewWidget::connectSignals() {
     }
     applySortIndicator();
     restoreSelection();
+    followListedFolder();
   });
   connect(model_, &ListViewItemModel::columnsReset, this, [this] { applyColumnWidths(); });
   connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { restoreSelection(); });
@@ -476,6 +478,30 @@ QString ListViewWidget::selectedPaths() const {
         QString::fromStdString(toDisplayUtf8(fullPathOf(folder, model_->itemAt(row.row()).Text())));
   }
   return paths;
+}
+
+void ListViewWidget::setWatching(bool watching) {
+  if (watching == watching_) return;
+  watching_ = watching;
+  if (!watching) {
+    delete watch_;
+    watch_ = nullptr;
+    return;
+  }
+  watch_ = new FolderWatch(this);
+  connect(watch_, &FolderWatch::changed, this, [this] {
+    if (!commands_.refresh) return;
+    refreshKeepingPlace(commands_.refresh);
+    emit watchRefreshed();
+  });
+  followListedFolder();
+}
+
+void ListViewWidget::followListedFolder() {
+  if (watch_ == nullptr || !commands_.folder) return;
+  const std::u16string folder = commands_.folder();
+  // A refresh of the same folder keeps its watch, so that no change falls between two watches.
+  if (folder != watch_->folder() || !watch_->isWatching()) watch_->setFolder(folder);
 }
 
 void ListViewWidget::refreshKeepingPlace(const std::function<void()>& refresh) {

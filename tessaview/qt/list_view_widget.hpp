@@ -13,6 +13,7 @@
 
 namespace tessaview {
 
+class FolderWatch;
 class ListCellDelegate;
 class ListViewItemModel;
 class RunTimeErrorReport;
@@ -61,6 +62,16 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   // The selected rows' full paths in view order, one a line, as Ctrl+C copies them.
   QString selectedPaths() const;
 
+  // Opt-in: while on, the folder the rows are files of is watched, and files appearing,
+  // disappearing or changing there refresh the list (refreshKeepingPlace) once a burst of
+  // changes has settled. Off by default: the list changes only when the control lists.
+  void setWatching(bool watching);
+  bool isWatching() const { return watching_; }
+
+ signals:
+  // After the watch refreshed the list.
+  void watchRefreshed();
+
  protected:
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -102,6 +113,8 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   // Acts on a key as the handlers left it: key and text of the event, or those they changed to.
   void actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t keyCode,
                 int16_t originalKeyAscii, int16_t keyAscii);
+  // Watches the folder the rows now come from, when watching.
+  void followListedFolder();
   // The widget's own keys; true when key was one of them.
   bool runKeyCommand(int key, Qt::KeyboardModifiers modifiers);
   void showCellToolTip(QHelpEvent& event);
@@ -111,6 +124,8 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   ListViewItemModel* model_;
   ListCellDelegate* delegate_;
   Commands commands_;
+  FolderWatch* watch_ = nullptr;
+  bool watching_ = false;
   // The rows selected, by handle, so that a sort keeps them selected wherever they move.
   std::vector<ListItem> selectedRows_;
   QList<int> sectionSizes_;

@@ -1,0 +1,143 @@
+// The opt-in watch of the list view widget: files created, removed, renamed and written in the
+// listed folder, on a real folder, with the real control on a real site.
+//
+//   folder/
+//     b.txt    1 byte
+//     c.txt    2 bytes
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/control_site.hpp"
+#include "tessaview/qt/internal/folder_watch.hpp"
+#include "tessaview/qt/list_view_item_model.hpp"
+#include "tessaview/qt/list_view_widget.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace tessaview {
+namespace {
+
+// Rows follow a change within this time.
+constexpr int kWithinMilliseconds = 1000;
+
+class ListViewWidgetWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.addFile("b.txt", 1);
+    folder_.addFile("c.txt", 2);
+    site_ = std::make_unique<ControlSite>(errors_, Font::create(u"Sans Serif", 9.0, 400, 0));
+    site_->createTessaview(nullptr);
+    site_->resize(400, 300);
+    site_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(site_.get()));
+    control().setPath(decodeFileName(folder_.path()));
+    widget().setWatching(true);
+  }
+
+  Tessaview& control() const { return site_->control(); }
+  ListViewWidget& widget() const { return site_->listViewWidget(); }
+
+  // The rows in view order as "name size|name size|...".
+  std::string rows() const {
+    std::string texts;
+    for (int32_t i = 1; i <= control().ListItems()->Count(); ++i) {
+      const auto item = control().ListItems()->Item(i);
+      if (!texts.empty()) texts += '|';
+      texts += toDisplayUtf8(item.Text()) + ' ' + toDisplayUtf8(item.SubItems(2));
+    }
+    return texts;
+  }
+
+  bool rowsBecome(const std::string& expected) const {
+    return QTest::qWaitFor([&] { return rows() == expected; }, kWithinMilliseconds);
+  }
+
+  test::TempFolder folder_;
+  RunTimeErrorReport errors_;
+  std::unique_ptr<ControlSite> site_;
+};
+
+TEST_F(ListViewWidgetWatchTest, RowsFollowFilesCreatedRemovedRenamedAndWritten) {
+  ASSERT_EQ(rows(), "c.txt 2|b.txt 1");
+  folder_.addFile("a.txt", 3);
+  EXPECT_TRUE(rowsBecome("c.txt 2|b.txt 1|a.txt 3")) << rows();
+  folder_.remove("c.txt");
+  EXPECT_TRUE(rowsBecome("b.txt 1|a.txt 3")) << rows();
+  ASSERT_EQ(std::rename(folder_.pathOf("b.txt").c_str(), folder_.pathOf("d.txt").c_str()), 0);
+  EXPECT_TRUE(rowsBecome("d.txt 1|a.txt 3")) << rows();
+
+  // Written in place: the same name, a new size.
+  const int file = ::open(folder_.pathOf("a.txt").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, "more", 4), 4);
+  ::close(file);
+  EXPECT_TRUE(rowsBecome("d.txt 1|a.txt 7")) << rows();
+}
+
+TEST_F(ListViewWidgetWatchTest, ARefreshKeepsTheSelectionAndTheCurrentRowByName) {
+  control().setMultiSelect(true);
+  const QModelIndex b = widget().itemModel().index(1, 0);
+  widget().selectionModel()->setCurrentIndex(
+      b, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  folder_.addFile("e.txt", 4);  // listed before b.txt: b.txt moves down a row
+  ASSERT_TRUE(rowsBecome("e.txt 4|c.txt 2|b.txt 1")) << rows();
+  const QModelIndexList selected = widget().selectionModel()->selectedRows();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected[0].data().toString(), QStringLiteral("b.txt"));
+  EXPECT_EQ(widget().currentIndex().data().toString(), QStringLiteral("b.txt"));
+}
+
+TEST_F(ListViewWidgetWatchTest, ABurstOfTenThousandCreationsGivesAHandfulOfRefreshes) {
+  QSignalSpy refreshes(&widget(), &ListViewWidget::watchRefreshed);
+  for (int i = 0; i < 10'000; ++i) {
+    const std::string path = folder_.pathOf("burst-" + std::to_string(i) + ".txt");
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return control().ListItems()->Count() == 10'002; }, 5000));
+  // Any refresh still due comes within the longest delay.
+  QTest::qWait(FolderWatch::kLongestDelayMilliseconds);
+  EXPECT_EQ(control().ListItems()->Count(), 10'002);
+  EXPECT_GE(refreshes.count(), 1);
+  EXPECT_LE(refreshes.count(), 8);
+}
+
+TEST_F(ListViewWidgetWatchTest, WithoutTheOptInTheListChangesOnlyWhenTheControlLists) {
+  ControlSite unwatched(errors_, Font::create(u"Sans Serif", 9.0, 400, 0));
+  unwatched.createTessaview(nullptr);
+  unwatched.control().setPath(decodeFileName(folder_.path()));
+  QSignalSpy refreshes(&widget(), &ListViewWidget::watchRefreshed);
+  folder_.addFile("a.txt", 3);
+  ASSERT_TRUE(refreshes.wait(kWithinMilliseconds));  // the watched one has refreshed by now
+  EXPECT_EQ(unwatched.control().ListItems()->Count(), 2);
+  EXPECT_EQ(control().ListItems()->Count(), 3);
+
+  widget().setWatching(false);
+  folder_.remove("a.txt");
+  unwatched.control().Refresh();  // a listing of its own, after the removal
+  EXPECT_EQ(unwatched.control().ListItems()->Count(), 2);
+  EXPECT_FALSE(refreshes.wait(FolderWatch::kLongestDelayMilliseconds));
+  EXPECT_EQ(control().ListItems()->Count(), 3);
+}
+
+TEST_F(ListViewWidgetWatchTest, ANewPathMovesTheWatchToTheNewFolder) {
+  test::TempFolder other;
+  other.addFile("x.txt", 5);
+  control().setPath(decodeFileName(other.path()));
+  ASSERT_EQ(rows(), "x.txt 5");
+  other.addFile("y.txt", 6);
+  EXPECT_TRUE(rowsBecome("y.txt 6|x.txt 5")) << rows();
+}
+
+}  // namespace
+}  // namespace tessaview

@@ -1,9 +1,12 @@
-// tessaview-demo [--design] [--form FILE] [--screenshot FILE.png] [--trace FILE]
+// tessaview-demo [--design] [--watch] [--form FILE] [--screenshot FILE.png] [--trace FILE]
+//                [Qt options]
 //
 // Opens Form1 (or the form of FILE) in run mode, or with --design in the designer. With
 // --screenshot, or where there is no display, the window is rendered offscreen once it has
 // started, written as a PNG whose path is printed, and the program ends. With --trace, what the
-// form's controls do is appended to FILE, one line an event (demo/event_trace.hpp).
+// form's controls do is appended to FILE, one line an event (demo/event_trace.hpp). With --watch
+// the list follows changes to the files of the folder it shows. Qt's own options (-style,
+// -reverse, -platform and the rest) go to Qt.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -21,15 +24,19 @@
 #include "tessaview/automation/form_file.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/designer/designer_window.hpp"
+#include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/qt_font.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tessaview-demo [--design] [--form FILE] [--screenshot FILE.png] [--trace FILE]\n"
+    "usage: tessaview-demo [--design] [--watch] [--form FILE] [--screenshot FILE.png] [--trace "
+    "FILE] [Qt options]\n"
     "  --design          open the form in the designer instead of running it\n"
+    "  --watch           refresh the list when files change in the folder it shows\n"
     "  --form FILE       the form file (default: the built-in Form1)\n"
     "  --screenshot PNG  draw the window offscreen into PNG, print its path and end\n"
     "  --trace FILE      append what the form's controls do to FILE, one line an event\n";
@@ -37,6 +44,7 @@ constexpr const char* kUsage =
 struct Options {
   bool help = false;
   bool design = false;
+  bool watch = false;
   std::optional<std::string> formFile;    // bytes, as given
   std::optional<std::string> screenshot;  // bytes, as given
   std::optional<std::string> trace;       // bytes, as given
@@ -53,6 +61,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     if (argument == "--") continue;  // the end of options; the program takes no other arguments
     if (argument == "--design") {
       options.design = true;
+      continue;
+    }
+    if (argument == "--watch") {
+      options.watch = true;
       continue;
     }
     std::optional<std::string>* value = argument == "--form"         ? &options.formFile
@@ -91,10 +103,30 @@ bool hasDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-// Without a display, or for a screenshot, the window is drawn offscreen (unless told otherwise).
-void choosePlatform(const Options& options) {
+// Without a display, or for a screenshot, the window is drawn offscreen (unless told otherwise,
+// by the environment or by Qt's -platform option). Chosen before Qt reads its options, so the
+// arguments are only looked at here.
+void choosePlatform(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-  if (options.screenshot || !hasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  bool screenshot = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument == "--") break;
+    if (argument.starts_with("--")) argument.remove_prefix(1);  // Qt takes "--style" as "-style"
+    if (argument == "-platform" || argument.starts_with("-platform=")) return;
+    screenshot = screenshot || argument == "-screenshot";
+  }
+  if (screenshot || !hasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// --help is answered before Qt starts, so that it works where no window can be opened.
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    if (argument == "--help" || argument == "-h") return true;
+  }
+  return false;
 }
 
 int writeScreenshot(QWidget& window, const QString& path) {
@@ -131,19 +163,20 @@ int design(const Options& options, const tessaview::FormFile& builtInForm, bool 
 }
 
 int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  choosePlatform(argc, argv);
+  // Qt takes its own options out of argv; what is left is the program's.
+  QApplication application(argc, argv);
   const std::optional<Options> options = parseOptions(argc, argv);
   if (!options) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (options->help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  choosePlatform(*options);
-  const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
+  const bool offscreen = QGuiApplication::platformName() == QStringLiteral("offscreen");
 
-  QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tessaview-demo"));
   tessaview::registerFontSubstitutions();
 
@@ -173,6 +206,7 @@ int main(int argc, char** argv) {
     reportError(error);
     return 1;
   }
+  if (options->watch) form1->window().controlSite(u"Tessaview1").listViewWidget().setWatching(true);
   form1->start();
 
   if (options->screenshot || offscreen) {

@@ -238,5 +238,33 @@ TEST_F(Form1Test, TheProgramWritesAScreenshotShowingTheFiveCaptions) {
   }
 }
 
+TEST_F(Form1Test, QtsOwnOptionsReachQtAndUnknownOnesAreRefused) {
+  test::TempFolder output;
+  const QString shot = QString::fromStdString(output.pathOf("reversed.png"));
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+  } cases[] = {
+      {"Qt's options", {"-style", "fusion", "-reverse", "--watch", "--screenshot", shot}, 0},
+      {"an option of neither", {"-bogus", "--screenshot", shot}, 2},
+  };
+  for (const Case& test : cases) {
+    QProcess program;
+    program.start(QStringLiteral(TESSAVIEW_DEMO_PROGRAM), test.arguments);
+    ASSERT_TRUE(program.waitForFinished(60000)) << test.name;
+    EXPECT_EQ(program.exitCode(), test.exitCode)
+        << test.name << ": " << program.readAllStandardError().toStdString();
+  }
+  // Drawn right to left: Dir1's first entry, the root, sits at its right edge, not its left.
+  const QImage image(shot);
+  ASSERT_FALSE(image.isNull());
+  started();
+  const QRect dir1(form1_->Dir1().mapTo(&form1_->window(), QPoint(0, 0)), form1_->Dir1().size());
+  const QRect firstEntry(dir1.left() + 4, dir1.top() + 4, dir1.width() / 4, 14);
+  EXPECT_GT(inkIn(form1_->window().grab().toImage(), firstEntry), 0);
+  EXPECT_EQ(inkIn(image, firstEntry), 0);
+}
+
 }  // namespace
 }  // namespace tessaview::demo

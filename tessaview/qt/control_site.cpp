@@ -36,6 +36,9 @@ void ControlSite::createTessaview(PropertyBag* savedSet) {
   listViewWidget_ = new ListViewWidget(control_->listView(), errors_, this);
   listViewWidget_->itemModel().setFolderSource(
       [control = control_.get()] { return control->Path(); });
+  control_->setListingProgressHook([widget = listViewWidget_](const ListingProgress& progress) {
+    widget->showListingProgress(progress);
+  });
   listViewWidget_->setCommands(
       {.refresh = [this] { control_->Refresh(); }, .folder = [this] { return control_->Path(); }});
   if (savedSet != nullptr) {

@@ -6,10 +6,12 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
@@ -89,7 +91,10 @@ ListViewWidget::ListViewWidget(ListView& listView, RunTimeErrorReport& errors, Q
   applyAll();
 }
 
-ListViewWidget::~ListViewWidget() { listView_.removeObserver(this); }
+ListViewWidget::~ListViewWidget() {
+  listView_.removeObserver(this);
+  if (busyCursor_) QApplication::restoreOverrideCursor();
+}
 
 void ListViewWidget::setUpView() {
   setRootIsDecorated(false);
@@ -579,6 +584,79 @@ void ListViewWidget::paintEvent(QPaintEvent* event) {
   QTreeView::paintEvent(event);
   QPainter painter(viewport());
   drawFocusFrame(*this, painter);
+  if (!progressText_.isEmpty()) drawListingProgress(painter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress of a long listing
+
+namespace {
+
+QString progressTextOf(const ListingProgress& progress) {
+  const QLocale locale;
+  const QString done = locale.toString(static_cast<qlonglong>(progress.done));
+  const QString ofTotal =
+      progress.total >= 0
+          ? QStringLiteral(" of %1").arg(locale.toString(static_cast<qlonglong>(progress.total)))
+          : QString();
+  switch (progress.stage) {
+    case ListingProgress::Stage::Reading:
+      return QStringLiteral("Reading the folder: %1 names%2").arg(done, ofTotal);
+    case ListingProgress::Stage::LookingUp:
+      return QStringLiteral("Looking up files: %1%2").arg(done, ofTotal);
+    case ListingProgress::Stage::AddingRows:
+      return QStringLiteral("Adding rows: %1%2").arg(done, ofTotal);
+  }
+  return {};
+}
+
+}  // namespace
+
+void ListViewWidget::showListingProgress(const ListingProgress& progress) {
+  if (!listingTime_.isValid()) {
+    listingTime_.start();
+    // A posted call runs only once the listing has returned to the event loop: it ends the show.
+    QTimer::singleShot(0, this, [this] { endListingProgress(); });
+  }
+  // The first report comes a progress interval after the listing began.
+  const auto running = std::chrono::milliseconds(listingTime_.elapsed()) +
+                       std::chrono::duration_cast<std::chrono::milliseconds>(kProgressInterval);
+  if (running < progressDelay_) return;
+  progressText_ = progressTextOf(progress);
+  if (!busyCursor_) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    busyCursor_ = true;
+  }
+  // Painted now: repaint() runs no input and no timer, so no host code runs in the listing.
+  viewport()->repaint();
+  emit listingProgressShown(progressText_);
+}
+
+void ListViewWidget::endListingProgress() {
+  listingTime_.invalidate();
+  if (busyCursor_) {
+    QApplication::restoreOverrideCursor();
+    busyCursor_ = false;
+  }
+  if (!progressText_.isEmpty()) {
+    progressText_.clear();
+    viewport()->update();
+  }
+}
+
+void ListViewWidget::drawListingProgress(QPainter& painter) const {
+  const QFontMetrics metrics(font());
+  const QSize text = metrics.size(Qt::TextSingleLine, progressText_);
+  const int margin = metrics.height() / 2;
+  QRect box(QPoint(0, 0), text + QSize(2 * margin, 2 * margin));
+  box.moveCenter(viewport()->rect().center());
+  painter.save();
+  painter.setPen(palette().color(QPalette::Active, QPalette::Mid));
+  painter.setBrush(palette().color(QPalette::Active, QPalette::ToolTipBase));
+  painter.drawRect(box.adjusted(0, 0, -1, -1));
+  painter.setPen(palette().color(QPalette::Active, QPalette::ToolTipText));
+  painter.drawText(box, Qt::AlignCenter, progressText_);
+  painter.restore();
 }
 
 void ListViewWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

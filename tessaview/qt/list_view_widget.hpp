@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QString>
 #include <QTreeView>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tessaview/files/listing_progress.hpp"
 #include "tessaview/listview/list_item.hpp"
 #include "tessaview/listview/list_view.hpp"
 #include "tessaview/listview/list_view_observer.hpp"
@@ -62,6 +66,17 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   // The selected rows' full paths in view order, one a line, as Ctrl+C copies them.
   QString selectedPaths() const;
 
+  // What the listing's progress hook tells (ListingProgress; the control's
+  // setListingProgressHook). Once a listing has taken longer than the progress delay, the list
+  // shows how far it has come and the busy cursor is on; the rows are repainted at once, without
+  // letting input or timers run in the middle of the listing. Both go when the listing has
+  // returned to the event loop.
+  void showListingProgress(const ListingProgress& progress);
+  static constexpr std::chrono::milliseconds kProgressDelay{250};
+  void setProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
+  // The progress shown, "" when none.
+  const QString& progressText() const { return progressText_; }
+
   // Opt-in: while on, the folder the rows are files of is watched, and files appearing,
   // disappearing or changing there refresh the list (refreshKeepingPlace) once a burst of
   // changes has settled. Off by default: the list changes only when the control lists.
@@ -71,6 +86,8 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
  signals:
   // After the watch refreshed the list.
   void watchRefreshed();
+  // After the list was repainted to show a listing's progress.
+  void listingProgressShown(const QString& text);
 
  protected:
   bool viewportEvent(QEvent* event) override;
@@ -118,6 +135,8 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   // The widget's own keys; true when key was one of them.
   bool runKeyCommand(int key, Qt::KeyboardModifiers modifiers);
   void showCellToolTip(QHelpEvent& event);
+  void endListingProgress();
+  void drawListingProgress(QPainter& painter) const;
 
   ListView& listView_;
   RunTimeErrorReport& errors_;
@@ -126,6 +145,11 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   Commands commands_;
   FolderWatch* watch_ = nullptr;
   bool watching_ = false;
+  // Since the first progress report of the listing under way; invalid between listings.
+  QElapsedTimer listingTime_;
+  std::chrono::milliseconds progressDelay_ = kProgressDelay;
+  QString progressText_;
+  bool busyCursor_ = false;
   // The rows selected, by handle, so that a sort keeps them selected wherever they move.
   std::vector<ListItem> selectedRows_;
   QList<int> sectionSizes_;

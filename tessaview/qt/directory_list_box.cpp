@@ -149,6 +149,8 @@ DirectoryListBox::DirectoryListBox(QWidget* parent, RunTimeErrorReport* errors)
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   connect(this, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* entry) { enter(entry); });
+  // The focus rectangle spans the row, past the entry's own cell.
+  connect(this, &QTreeWidget::currentItemChanged, viewport(), qOverload<>(&QWidget::update));
   auto* rereadTimer = new QTimer(this);
   rereadTimer->setSingleShot(true);
   rereadTimer->setInterval(kRereadDelayMilliseconds);

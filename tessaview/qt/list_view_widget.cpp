@@ -126,6 +126,12 @@ void ListViewWidget::connectSignals() {
           [this](const QModelIndex& current) { currentRowChanged(current); });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { rememberSelection(); });
+  // The view repaints the cells whose state changed; the highlight and the focus rectangle run
+  // on past the last column, so the rows are repainted whole.
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, viewport(),
+          qOverload<>(&QWidget::update));
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, viewport(),
+          qOverload<>(&QWidget::update));
   // A reset gives the header new sections of the default size: the widths the user gave the
   // columns are kept over a new listing, and the model's widths are taken when the columns change.
   connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {

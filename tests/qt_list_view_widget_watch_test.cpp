@@ -21,6 +21,7 @@
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
+#include "tessaview/qt/tessaview_widget.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
@@ -137,6 +138,21 @@ TEST_F(ListViewWidgetWatchTest, ANewPathMovesTheWatchToTheNewFolder) {
   ASSERT_EQ(rows(), "x.txt 5");
   other.addFile("y.txt", 6);
   EXPECT_TRUE(rowsBecome("y.txt 6|x.txt 5")) << rows();
+}
+
+TEST(TessaviewWidgetWatch, TheQtFaceOptsInThroughItsWatchingProperty) {
+  test::TempFolder folder;
+  folder.addFile("a.txt", 1);
+  TessaviewWidget files;
+  files.resize(400, 300);
+  files.show();
+  files.setPath(QString::fromStdString(folder.path()));
+  EXPECT_FALSE(files.property("watching").toBool());
+  QSignalSpy told(&files, &TessaviewWidget::watchingChanged);
+  ASSERT_TRUE(files.setProperty("watching", true));
+  EXPECT_EQ(told.count(), 1);
+  folder.addFile("b.txt", 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return files.rowCount() == 2; }, kWithinMilliseconds));
 }
 
 }  // namespace

@@ -77,6 +77,14 @@ void TessaviewWidget::setPattern(const QString& pattern) {
   run([&] { control().setPattern(pattern.toStdU16String()); });
 }
 
+bool TessaviewWidget::isWatching() const { return site_->listViewWidget().isWatching(); }
+
+void TessaviewWidget::setWatching(bool watching) {
+  if (watching == isWatching()) return;
+  site_->listViewWidget().setWatching(watching);
+  emit watchingChanged(watching);
+}
+
 bool TessaviewWidget::multiSelection() const { return control().MultiSelect(); }
 
 void TessaviewWidget::setMultiSelection(bool multiSelection) {

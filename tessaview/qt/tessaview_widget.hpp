@@ -41,6 +41,9 @@ class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   // Whether more than one row can be selected.
   Q_PROPERTY(
       bool multiSelection READ multiSelection WRITE setMultiSelection NOTIFY multiSelectionChanged)
+  // Opt-in, off by default: the list refreshes itself when files appear, disappear or change in
+  // the listed folder, keeping the selection, the current row and the scroll position by name.
+  Q_PROPERTY(bool watching READ isWatching WRITE setWatching NOTIFY watchingChanged)
 
  public:
   explicit TessaviewWidget(QWidget* parent = nullptr);
@@ -51,6 +54,8 @@ class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   void setPattern(const QString& pattern);
   bool multiSelection() const;
   void setMultiSelection(bool multiSelection);
+  bool isWatching() const;
+  void setWatching(bool watching);
 
   int rowCount() const;
   // The path of the file at a row (from 0) of model(), "" for a row that is not there.
@@ -80,6 +85,7 @@ class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   void pathChanged(const QString& path);
   void patternChanged(const QString& pattern);
   void multiSelectionChanged(bool multiSelection);
+  void watchingChanged(bool watching);
   // A listing finished, started here or by an assignment of Path or Pattern to control().
   void listingFinished(int rowCount);
   // A file was activated: double-clicked, or Enter pressed on it (as the platform's style says).

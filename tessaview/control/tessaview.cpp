@@ -304,6 +304,11 @@ void Tessaview::LoadFileList() {
   // File1 opened the folder once and looked every file up relative to it; the rows are built
   // from those look-ups, so a file gives its row from the folder that was listed.
   UpdateBatch batch(ListView1);
+  // Once the rows stand (or the listing failed), File1 keeps only the names.
+  struct ReleaseLookUps {
+    const FileListBox& files;
+    ~ReleaseLookUps() { files.releaseLookUps(); }
+  } releaseLookUps{File1};
   const std::shared_ptr<tessaview::ListItems> items = ListView1.ListItems();
   items->Clear();
   auto lastReport = std::chrono::steady_clock::now();

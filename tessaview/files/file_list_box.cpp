@@ -296,6 +296,7 @@ void FileListBox::settle() const {
   nameSpans_ = std::move(nameSpans);
   details_ = std::move(details);
   failures_ = std::move(failures);
+  lookUpsReleased_ = false;
   unsettled_ = nullptr;
 }
 
@@ -317,15 +318,29 @@ std::u16string_view FileListBox::List(int32_t index) const {
   return std::u16string_view(names_).substr(offset, length);
 }
 
+void FileListBox::releaseLookUps() const noexcept {
+  // Assigned from empty vectors: "= {}" would keep the capacity.
+  details_ = std::vector<FileDetails>();
+  failures_ = std::vector<std::pair<uint32_t, int>>();
+  lookUpsReleased_ = true;
+}
+
+void FileListBox::checkLookUpsKept() const {
+  if (lookUpsReleased_)
+    throw RuntimeError(error::InvalidProcedureCall, "the look-ups of this listing were released");
+}
+
 const FileDetails& FileListBox::Details(int32_t index) const {
   settle();
   checkIndex(index);
+  checkLookUpsKept();
   return details_[static_cast<std::size_t>(index)];
 }
 
 int FileListBox::LookUpFailure(int32_t index) const {
   settle();
   checkIndex(index);
+  checkLookUpsKept();
   const auto at = std::lower_bound(failures_.begin(), failures_.end(),
                                    std::pair<uint32_t, int>(static_cast<uint32_t>(index), 0));
   return at != failures_.end() && at->first == static_cast<uint32_t>(index) ? at->second : 0;

@@ -42,8 +42,13 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
 
   // What the look-up of List(index) found, for the row of that name: its details, or the errno
   // of a look-up that failed (0 when it did not). Same indexes and errors as List.
+  // Both are kept until releaseLookUps() or the next Path or Pattern; after a release they
+  // raise error 5.
   const FileDetails& Details(int32_t index) const;
   int LookUpFailure(int32_t index) const;
+  // Forgets the look-ups once their rows are built, so that a large listing keeps only its
+  // names (a row costs 32 bytes less).
+  void releaseLookUps() const noexcept;
 
   // Reports the progress of reading and looking up, at most once per interval; see
   // ListingProgress.
@@ -68,6 +73,7 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   // after a change; raises what reading the folder raises, and 76 for a folder removed.
   void settle() const;
   void checkIndex(int32_t index) const;
+  void checkLookUpsKept() const;
 
   std::u16string path_;
   std::u16string pattern_;
@@ -79,6 +85,7 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   mutable std::vector<std::pair<uint32_t, uint32_t>> nameSpans_;
   mutable std::vector<FileDetails> details_;                // one per name
   mutable std::vector<std::pair<uint32_t, int>> failures_;  // (index, errno), by index
+  mutable bool lookUpsReleased_ = false;
   ListingProgressHook progress_;
   std::chrono::nanoseconds progressInterval_ = kProgressInterval;
   bool singleThreaded_ = false;

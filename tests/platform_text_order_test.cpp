@@ -54,6 +54,9 @@ const OrderCase kOrderCases[] = {
     {"fullwidth_digits_by_unit", u"\uFF11\uFF10", u"\uFF19", -1},
     {"katakana_by_unit", u"\u30A2", u"\u30A4", -1},
     {"space_before_letters", u"a b", u"ab", -1},
+    // A letter beyond the BMP (U+10400, DESERET CAPITAL LETTER LONG I) has a lower case too.
+    {"beyond_bmp_case", u"\U00010400.txt", u"\U00010428.TXT", 0},
+    {"beyond_bmp_case_in_order", u"\U00010428b", u"\U00010400a", 1},
 };
 
 class TextOrderCaseTest : public testing::TestWithParam<OrderCase> {};
@@ -119,16 +122,35 @@ TEST(TextOrderTest, IsAStrictWeakOrdering) {
   }
 }
 
+// The byte form (what the list view sorts) must order every pair as the comparison does: the
+// table's pairs, and random texts rich in digit runs of odd and even lengths, where digits are
+// packed two to a byte.
 TEST(TextOrderTest, KeyBytesOrderAsTheKey) {
-  const std::u16string a = u"Ab 12\u00E9";
-  const std::u16string b = u"ab 9\u30A2";
-  std::string bytesA;
-  std::string bytesB;
-  TextOrder::appendKeyBytes(a, bytesA);
-  TextOrder::appendKeyBytes(b, bytesB);
-  EXPECT_LE(bytesA.size(), TextOrder::maxKeyBytes(a.size()));
-  EXPECT_EQ(sign(bytesA.compare(bytesB)), sign(TextOrder::compare(a, b)));
-  EXPECT_EQ(sign(bytesA.compare(bytesB)), 1);
+  const auto bytesOf = [](std::u16string_view text) {
+    std::string bytes;
+    TextOrder::appendKeyBytes(text, bytes);
+    EXPECT_LE(bytes.size(), TextOrder::maxKeyBytes(text.size()));
+    EXPECT_EQ(bytes.find('\0'), std::string::npos);
+    return bytes;
+  };
+  for (const OrderCase& c : kOrderCases) {
+    EXPECT_EQ(sign(bytesOf(c.a).compare(bytesOf(c.b))), c.expected) << c.name;
+  }
+  const std::u16string alphabet = u" 0123456789.-aZ\u00E9\U00010400";
+  std::mt19937 random(5);
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 300; ++i) {
+    std::u16string text;
+    const int length = static_cast<int>(random() % 12);
+    for (int k = 0; k < length; ++k) text.push_back(alphabet[random() % alphabet.size()]);
+    texts.push_back(text);
+  }
+  for (const std::u16string& a : texts) {
+    for (const std::u16string& b : texts) {
+      ASSERT_EQ(sign(bytesOf(a).compare(bytesOf(b))), sign(TextOrder::compare(a, b)))
+          << toDisplayUtf8(a) << " | " << toDisplayUtf8(b);
+    }
+  }
 }
 
 }  // namespace

@@ -75,6 +75,28 @@ TEST(TextTest, LowerCaseAndTrim) {
   EXPECT_FALSE(equalsIgnoringCase(u"Font", u"fonts"));
 }
 
+// Letters beyond the BMP are surrogate pairs, lowered as the one character they are.
+TEST(TextTest, LowerCaseBeyondTheBasicMultilingualPlane) {
+  struct Case {
+    std::u16string text;
+    std::u16string lowered;
+  };
+  const Case cases[] = {
+      {u"\U00010400", u"\U00010428"},                      // Deseret
+      {u"A\U000104B0.TXT", u"a\U000104D8.txt"},            // Osage, among ASCII
+      {u"\U0001E900\U0001E922", u"\U0001E922\U0001E922"},  // Adlam, upper and lower
+      {u"\U0001F600", u"\U0001F600"},                      // no case
+      {u"\xD801", u"\xD801"},                              // a lone high surrogate stays
+      {u"\xDC00\xD801", u"\xDC00\xD801"},                  // halves in the wrong order stay
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lowerCase(c.text), c.lowered) << toDisplayUtf8(c.text);
+    EXPECT_TRUE(equalsIgnoringCase(c.text, c.lowered)) << toDisplayUtf8(c.text);
+  }
+  EXPECT_FALSE(equalsIgnoringCase(u"\U00010400", u"\U00010429"));
+  EXPECT_FALSE(equalsIgnoringCase(u"\U00010400", u"\xD801"));
+}
+
 TEST(TextTest, DecimalText) {
   EXPECT_EQ(decimalText(0), u"0");
   EXPECT_EQ(decimalText(3221225472LL), u"3221225472");

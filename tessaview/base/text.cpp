@@ -174,18 +174,57 @@ std::string toDisplayUtf8(std::u16string_view text) {
   return out;
 }
 
-char16_t lowerCaseUnit(char16_t unit) {
-  if (unit < 0x80) return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
-  if (isHighSurrogate(unit) || isLowSurrogate(unit)) return unit;
+char32_t lowerCaseCodePoint(char32_t codePoint) {
+  if (codePoint < 0x80)
+    return (codePoint >= U'A' && codePoint <= U'Z') ? codePoint + 32 : codePoint;
+  if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return codePoint;
   const locale_t locale = unicodeCtype();
-  if (locale == static_cast<locale_t>(nullptr)) return unit;
-  const wint_t lowered = towlower_l(static_cast<wint_t>(unit), locale);
+  if (locale == static_cast<locale_t>(nullptr)) return codePoint;
+  const wint_t lowered = towlower_l(static_cast<wint_t>(codePoint), locale);
+  return lowered <= 0x10FFFF ? static_cast<char32_t>(lowered) : codePoint;
+}
+
+char16_t lowerCaseUnit(char16_t unit) {
+  const char32_t lowered = lowerCaseCodePoint(unit);
   return lowered <= 0xFFFF ? static_cast<char16_t>(lowered) : unit;
 }
 
+std::size_t lowerCaseAt(std::u16string_view text, std::size_t at, char16_t (&lowered)[2]) {
+  const char16_t unit = text[at];
+  if (isHighSurrogate(unit) && at + 1 < text.size() && isLowSurrogate(text[at + 1])) {
+    const char32_t codePoint =
+        0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[at + 1]) - 0xDC00);
+    const char32_t lower = lowerCaseCodePoint(codePoint);
+    if (lower >= 0x10000) {
+      lowered[0] = static_cast<char16_t>(0xD800 + ((lower - 0x10000) >> 10));
+      lowered[1] = static_cast<char16_t>(0xDC00 + ((lower - 0x10000) & 0x3FF));
+      return 2;
+    }
+    // No simple mapping leaves the supplementary planes, but a pair that lowered into the BMP
+    // would still be one character.
+    lowered[0] = static_cast<char16_t>(lower);
+    lowered[1] = 0;
+    return 2;
+  }
+  lowered[0] = lowerCaseUnit(unit);
+  lowered[1] = 0;
+  return 1;
+}
+
+void appendLowerCase(std::u16string_view text, std::u16string& out) {
+  for (std::size_t i = 0; i < text.size();) {
+    char16_t lowered[2];
+    const std::size_t consumed = lowerCaseAt(text, i, lowered);
+    out.push_back(lowered[0]);
+    if (lowered[1] != 0) out.push_back(lowered[1]);
+    i += consumed;
+  }
+}
+
 std::u16string lowerCase(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& unit : out) unit = lowerCaseUnit(unit);
+  std::u16string out;
+  out.reserve(text.size());
+  appendLowerCase(text, out);
   return out;
 }
 
@@ -197,11 +236,16 @@ std::u16string_view trimSpaces(std::u16string_view text) {
 }
 
 bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerCaseUnit(a[i]) != lowerCaseUnit(b[i])) return false;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    char16_t loweredA[2];
+    char16_t loweredB[2];
+    i += lowerCaseAt(a, i, loweredA);
+    j += lowerCaseAt(b, j, loweredB);
+    if (loweredA[0] != loweredB[0] || loweredA[1] != loweredB[1]) return false;
   }
-  return true;
+  return i == a.size() && j == b.size();
 }
 
 std::u16string decimalText(long long value) {

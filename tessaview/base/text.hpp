@@ -25,14 +25,24 @@ TESSAVIEW_PLATFORM_EXPORT std::string toDisplayUtf8(std::u16string_view text);
 // A UTF-16 text from UTF-8 source text (literals, JSON strings); invalid bytes as in decodeFileName.
 inline std::u16string fromUtf8(std::string_view utf8) { return decodeFileName(utf8); }
 
-// Letters in lower case (the platform's lower case, Unicode simple mapping over the BMP).
+// Letters in lower case: the platform's lower case, the Unicode simple mapping, over every
+// plane (a surrogate pair such as U+10400 is lowered as the one character it is). Lone
+// surrogates stay as they are.
 TESSAVIEW_PLATFORM_EXPORT std::u16string lowerCase(std::u16string_view text);
+TESSAVIEW_PLATFORM_EXPORT void appendLowerCase(std::u16string_view text, std::u16string& out);
+TESSAVIEW_PLATFORM_EXPORT char32_t lowerCaseCodePoint(char32_t codePoint);
+// One code unit of the BMP lowered (a surrogate comes back unchanged): for callers that know
+// their text holds no pair.
 TESSAVIEW_PLATFORM_EXPORT char16_t lowerCaseUnit(char16_t unit);
+// The lower case of the character at `at` (a pair or one unit) into lowered, its second unit 0
+// when it is one unit; returns the units of text it covers.
+TESSAVIEW_PLATFORM_EXPORT std::size_t lowerCaseAt(std::u16string_view text, std::size_t at,
+                                                  char16_t (&lowered)[2]);
 
 // The text without leading and trailing U+0020 spaces.
 TESSAVIEW_PLATFORM_EXPORT std::u16string_view trimSpaces(std::u16string_view text);
 
-// Compares two texts without regard to letter case (lowerCaseUnit of each code unit).
+// Compares two texts without regard to letter case (lowerCaseAt of each character).
 TESSAVIEW_PLATFORM_EXPORT bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 // Decimal digits of a 64-bit integer as a UTF-16 text, "-" only when negative.

@@ -13,10 +13,7 @@ constexpr char16_t kLongCountEscape = 0xFFFF;
 
 bool isAsciiDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 
-char16_t foldCase(char16_t unit) {
-  if (unit < 0x80) return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
-  return lowerCaseUnit(unit);
-}
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 // Feeds the key units of text to sink.put, one at a time; the one encoder behind every key form.
 // The sink travels by value and comes back, so a sink writing bytes keeps its pointer in a
@@ -27,9 +24,22 @@ Sink encodeKey(std::u16string_view text, Sink sink) {
   std::size_t i = 0;
   while (i < size) {
     const char16_t unit = text[i];
-    if (!isAsciiDigit(unit)) {
-      sink.put(foldCase(unit));
+    if (unit < 0x80 && !isAsciiDigit(unit)) {
+      sink.put((unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit);
       ++i;
+      continue;
+    }
+    if (unit >= 0x80) {
+      if (!isHighSurrogate(unit)) {
+        sink.put(lowerCaseUnit(unit));
+        ++i;
+        continue;
+      }
+      // A character beyond the BMP is lowered as a whole; both units of its pair go in.
+      char16_t lowered[2];
+      i += lowerCaseAt(text, i, lowered);
+      sink.put(lowered[0]);
+      if (lowered[1] != 0) sink.put(lowered[1]);
       continue;
     }
     std::size_t end = i;
@@ -46,7 +56,7 @@ Sink encodeKey(std::u16string_view text, Sink sink) {
       sink.put(static_cast<char16_t>(count >> 16));
       sink.put(static_cast<char16_t>(count & 0xFFFF));
     }
-    for (std::size_t d = significant; d < end; ++d) sink.put(text[d]);
+    sink.putDigits(text.substr(significant, end - significant));
     i = end;
   }
   return sink;
@@ -55,9 +65,13 @@ Sink encodeKey(std::u16string_view text, Sink sink) {
 struct UnitSink {
   std::u16string* key;
   void put(char16_t unit) { key->push_back(unit); }
+  void putDigits(std::u16string_view digits) { key->append(digits); }
 };
 
-// Each unit u as the UTF-8 form of u + 1: order kept, no zero byte.
+// Each unit u as the UTF-8 form of u + 1: order kept, no zero byte. The digits of a run go two
+// to a byte (1 + 10 * first + second, or 1 + 10 * last for an odd one out): runs are compared
+// digit by digit only against runs of the same count, whose digits pack into the same bytes, so
+// the order is kept and a key of numbers is about half as long.
 struct ByteSink {
   unsigned char* out;
   void put(char16_t unit) {
@@ -77,6 +91,13 @@ struct ByteSink {
       *out++ = static_cast<unsigned char>(0x80 | ((value >> 6) & 0x3F));
       *out++ = static_cast<unsigned char>(0x80 | (value & 0x3F));
     }
+  }
+  void putDigits(std::u16string_view digits) {
+    std::size_t d = 0;
+    for (; d + 1 < digits.size(); d += 2) {
+      *out++ = static_cast<unsigned char>(1 + 10 * (digits[d] - u'0') + (digits[d + 1] - u'0'));
+    }
+    if (d < digits.size()) *out++ = static_cast<unsigned char>(1 + 10 * (digits[d] - u'0'));
   }
 };
 

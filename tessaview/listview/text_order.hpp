@@ -10,7 +10,8 @@ namespace tessaview {
 
 // The list view's comparison of texts. A space orders before every digit, each maximal run of
 // ASCII digits compares by its numeric value ("file2" before "file10", "007" equal to "7"), and
-// letters compare without regard to case (lowerCaseUnit); everything else compares by code unit.
+// letters compare without regard to case (lowerCaseAt: in every plane); everything else
+// compares by code unit.
 //
 // The comparison is defined through a sort key: a text whose plain code-unit order is the order of
 // the texts. Sorting keys with memcmp-like comparisons is what makes a large sort fast, and being
@@ -26,9 +27,10 @@ class TESSAVIEW_PLATFORM_EXPORT TextOrder {
   // Appends the key of text to key.
   static void appendKey(std::u16string_view text, std::u16string& key);
   static std::u16string key(std::u16string_view text);
-  // The same key as bytes whose memcmp order is the key's code-unit order. Each unit u is written
-  // as the UTF-8 form of u + 1 (1 to 4 bytes), which keeps the order of the units, takes one byte
-  // for the ASCII of a file list, and never gives a zero byte, so zeros can pad a key unambiguously.
+  // The same order as bytes, compared with memcmp. Each unit u is written as the UTF-8 form of
+  // u + 1 (1 to 4 bytes), which keeps the order of the units, takes one byte for the ASCII of a
+  // file list, and never gives a zero byte, so zeros can pad a key unambiguously; the digits of a
+  // run go two to a byte.
   static void appendKeyBytes(std::u16string_view text, std::string& keyBytes);
   // Writes those bytes at out, which has room for maxKeyBytes(text.size()), and returns their end.
   static unsigned char* writeKeyBytes(std::u16string_view text, unsigned char* out);

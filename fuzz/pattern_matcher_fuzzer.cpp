@@ -20,7 +20,7 @@
 
 namespace {
 
-using tessaview::lowerCaseUnit;
+using tessaview::lowerCase;
 
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -30,7 +30,10 @@ std::size_t characterLength(std::u16string_view text, std::size_t at) {
 }
 
 // The set of name positions reachable after each pattern unit: O(pattern * name), no cleverness.
-bool referenceMatchesOne(std::u16string_view pattern, std::u16string_view name) {
+// Both texts are lowered as wholes first (a character beyond the BMP is lowered as one).
+bool referenceMatchesOne(std::u16string_view patternText, std::u16string_view nameText) {
+  const std::u16string pattern = lowerCase(patternText);
+  const std::u16string name = lowerCase(nameText);
   std::vector<char> reachable(name.size() + 1, 0);
   reachable[0] = 1;
   for (const char16_t unit : pattern) {
@@ -45,7 +48,7 @@ bool referenceMatchesOne(std::u16string_view pattern, std::u16string_view name) 
       } else if (reachable[n] && n < name.size()) {
         if (unit == u'?') {
           next[n + characterLength(name, n)] = 1;
-        } else if (lowerCaseUnit(unit) == lowerCaseUnit(name[n])) {
+        } else if (unit == name[n]) {
           next[n + 1] = 1;
         }
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tessaview/base/text.hpp"
 
@@ -62,6 +63,22 @@ const MatchCase kCases[] = {
      "a\xF0\x9F\x98\x80"
      "b",
      true},
+    // U+10400 and its lower case U+10428, pairs beyond the BMP, match without regard to case.
+    {"*.\xF0\x90\x90\x80", "a.\xF0\x90\x90\xA8", true},
+    {"*.\xF0\x90\x90\xA8", "A.\xF0\x90\x90\x80", true},
+    {"\xF0\x90\x90\x80*", "\xF0\x90\x90\xA8x.txt", true},
+    {"?x", "\xF0\x90\x90\x80X", true},
+    {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", true},
+    {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA9", false},
+    // Suffix parts: the suffix starts at one of the name's dots.
+    {"*.gz", "archive.tar.gz", true},
+    {"*.tar.gz", "archive.tar.gz", true},
+    {"*.tar.gz", "archivetar.gz", false},
+    {"*.", "ends.", true},
+    {"*.", "noext", false},
+    {"*.txt;*.txt;*.TXT", "a.txt", true},
+    {"*.txt;*.txt;*.TXT", "a.exe", false},
+    {"readme;readme", "README", true},
 };
 
 TEST(PatternMatcherTest, MatchesTableOfPatternsAndNames) {
@@ -85,6 +102,42 @@ TEST(PatternMatcherTest, ManyStarsAgainstALongNameFinishWithoutBacktrackingBlowU
   EXPECT_FALSE(PatternMatcher(u"*a*a*a*a*a*b").matches(name));
   EXPECT_TRUE(PatternMatcher(u"*a*a*a*a*a*a").matches(name));
   EXPECT_FALSE(PatternMatcher(u"*?*?*?*?*?*?b").matches(name));
+}
+
+// A saved pattern is anyone's text. Many parts, repeated and of every kind, give the answer
+// that trying each part in turn gives (the parts are matched by kind, not one by one).
+TEST(PatternMatcherTest, ManyPartsMatchAsEachPartAlone) {
+  std::u16string list;
+  std::vector<std::u16string> parts;
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string part;
+    switch (i % 4) {
+      case 0:
+        part = u"*.e" + decimalText(i % 700);
+        break;  // suffix, repeated
+      case 1:
+        part = u"name" + decimalText(i % 500);
+        break;  // whole name, repeated
+      case 2:
+        part = u"*x" + decimalText(i % 300) + u"?";
+        break;
+      default:
+        part = u"*.E" + decimalText(i) + u".GZ";
+        break;
+    }
+    parts.push_back(part);
+    list += part + u";";
+  }
+  const PatternMatcher matcher(list);
+  const std::u16string names[] = {u"a.e699",  u"a.E12",   u"x.e700", u"NAME499",
+                                  u"name500", u"ax299z",  u"ax300z", u"b.tar.e3.gz",
+                                  u"b.e3.gz", u"b.e7.gz", u"e4",     u"x.y.e5"};
+  for (const std::u16string& name : names) {
+    bool expected = false;
+    for (const std::u16string& part : parts)
+      expected = expected || PatternMatcher(part).matches(name);
+    EXPECT_EQ(matcher.matches(name), expected) << toDisplayUtf8(name);
+  }
 }
 
 }  // namespace

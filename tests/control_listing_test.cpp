@@ -103,8 +103,14 @@ TEST_F(ListingTest, ExtensionsAsTheRowShowsThem) {
     const char* extension;
   };
   const Case cases[] = {
-      {"README.TXT", "txt"}, {"archive.tar.gz", "gz"}, {"noext", ""},
-      {"ends.", ""},         {".profile", "profile"},  {"dir.old\\readme", "old\\readme"},
+      {"README.TXT", "txt"},
+      {"archive.tar.gz", "gz"},
+      {"noext", ""},
+      {"ends.", ""},
+      {".profile", "profile"},
+      {"dir.old\\readme", "old\\readme"},
+      // U+10400 beyond the BMP, lowered to U+10428 like any other letter.
+      {"deseret.\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},
   };
   for (const Case& c : cases) folder_.addFile(c.name);
   list();
@@ -512,6 +518,66 @@ TEST_F(ColumnClickTest, FirstOfTwoEqualCaptionsIsTheClickedColumn) {
   click(5);
   EXPECT_EQ(sortState(), "2/0");
   EXPECT_EQ(column(2), "9|10|100");
+}
+
+// Dates before 1899/12/30 have negative serials, whose time of day counts away from zero
+// (-1.25 is 06:00 of 1899/12/29): the click orders every row by date and time all the same,
+// and each row keeps its date text and its Tag exactly. Rows are put in the list directly, with
+// the texts a listing gives them, as no file system here keeps such dates.
+TEST_F(ListingTest, DateClickOrdersNegativeSerialsByTime) {
+  struct Row {
+    const char* date;
+    const char* tag;
+  };
+  // In order of time; listed in another order below.
+  const Row byTime[] = {
+      {"0100/01/01 00:00:00", "     -657434.00000000"},
+      {"1800/01/01 12:00:00", "      -36522.50000000"},
+      {"1899/12/28 23:00:00", "          -2.95833333"},
+      {"1899/12/29 06:00:00", "          -1.25000000"},
+      {"1899/12/29 18:00:00", "          -1.75000000"},
+      {"1899/12/30 00:00:00", "           0.00000000"},
+      {"1899/12/30 12:00:00", "           0.50000000"},
+      {"1899/12/31 12:00:00", "           1.50000000"},
+      {"2020/01/01 00:00:00", "       43831.00000000"},
+      {"9999/12/31 23:59:59", "     2958465.99998843"},
+  };
+  const int listed[] = {5, 8, 0, 3, 9, 1, 7, 4, 2, 6};
+  const auto items = control_.ListItems();
+  for (const int i : listed) {
+    const ListItem row = items->Add(decodeFileName("f" + std::to_string(i)));
+    row.setSubItems(3, decodeFileName(byTime[i].date));
+    row.setTag(decodeFileName(byTime[i].tag));
+  }
+  std::string inOrder;
+  std::string reversed;
+  for (const Row& row : byTime) inOrder += std::string(inOrder.empty() ? "" : "|") + row.date;
+  for (auto row = std::rbegin(byTime); row != std::rend(byTime); ++row)
+    reversed += std::string(reversed.empty() ? "" : "|") + row->date;
+
+  click(4);
+  EXPECT_EQ(column(3), inOrder);
+  click(4);
+  EXPECT_EQ(column(3), reversed);
+  for (int32_t k = 1; k <= items->Count(); ++k) {
+    const ListItem row = items->Item(k);
+    const int i = std::stoi(utf8(row.Text()).substr(1));
+    EXPECT_EQ(utf8(row.SubItems(3)), byTime[i].date);
+    EXPECT_EQ(utf8(row.Tag()), byTime[i].tag);
+  }
+}
+
+// A Tag that is no serial (a host's own text) still sorts, by its text.
+TEST_F(ListingTest, DateClickSortsTagsThatAreNoSerialByTheirText) {
+  const auto items = control_.ListItems();
+  for (const char* tag : {"b", "          12.50000000", "a", "          -1.5"}) {
+    const ListItem row = items->Add(decodeFileName(tag));
+    row.setSubItems(3, u"text");
+    row.setTag(decodeFileName(tag));
+  }
+  click(4);
+  EXPECT_EQ(column(0), "          -1.5|          12.50000000|a|b");
+  EXPECT_EQ(column(3), "text|text|text|text");
 }
 
 TEST_F(ColumnClickTest, ClickOnAnEmptyListChangesNothing) {

@@ -13,6 +13,7 @@
 #include "tessaview/automation/property_bag.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/control/internal/column_sort_keys.hpp"
 #include "tessaview/files/date_time.hpp"
 #include "tessaview/files/file_info.hpp"
 
@@ -26,6 +27,8 @@ constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
 constexpr std::size_t kKeyWidth = 20;
 constexpr int kSizeColumn = 3;
 constexpr int kDateColumn = 4;
+constexpr int kSizeSubItem = kSizeColumn - 1;
+constexpr int kDateSubItem = kDateColumn - 1;
 const int32_t kWindowBackground = static_cast<int32_t>(0x80000005u);
 const int32_t kWindowText = static_cast<int32_t>(0x80000008u);
 
@@ -385,35 +388,45 @@ void Tessaview::ListView1_ColumnClick(const std::shared_ptr<ColumnHeader>& Colum
   }
 
   UpdateBatch batch(ListView1);
-  int32_t rowCount = items->Count();
-  std::vector<std::pair<ListItem, std::u16string>> dateTexts;
   if (column == kSizeColumn) {
-    KeyField sizeKey;
-    for (int32_t k = 1; k <= rowCount; ++k) {
-      const ListItem row = items->Item(k);
-      row.setSubItems(2, rightAlignedKey(row.SubItems(2), sizeKey));
-    }
+    sortBySizeKeys();
   } else if (column == kDateColumn) {
-    dateTexts.reserve(static_cast<std::size_t>(rowCount));
-    for (int32_t k = 1; k <= rowCount; ++k) {
-      const ListItem row = items->Item(k);
-      dateTexts.emplace_back(row, row.SubItems(3));
-      row.setSubItems(3, row.Tag());
-    }
+    sortByDateKeys();
+  } else {
+    ListView1.setSorted(true);
   }
+}
 
+// Each row's size text becomes its key, the rows are sorted, and each key is trimmed back. Done
+// a column at a time, in one pass over the rows each. Where every key trims back to the text it
+// was made from (every size text: no spaces around it, at most 20 characters), the texts set
+// aside are put back instead, which is the same and costs nothing.
+void Tessaview::sortBySizeKeys() {
+  SortKeyField field;
+  bool keysTrimBack = true;
+  auto sizeKey = [&field, &keysTrimBack](std::u16string_view sizeText) {
+    const std::u16string_view key = sizeSortKey(sizeText, field);
+    keysTrimBack = keysTrimBack && trimSpaces(key) == sizeText;
+    return key;
+  };
+  ColumnTexts sizeTexts = ListView1.replaceColumn(kSizeSubItem, kSizeSubItem, sizeKey);
   ListView1.setSorted(true);
-
-  rowCount = items->Count();
-  if (column == kSizeColumn) {
-    for (int32_t k = 1; k <= rowCount; ++k) {
-      const ListItem row = items->Item(k);
-      row.setSubItems(2, trimSpaces(row.SubItems(2)));
-    }
-  } else if (column == kDateColumn) {
-    // Rows keep their identity across the sort, so each gets back its own date text.
-    for (const auto& [row, dateText] : dateTexts) row.setSubItems(3, dateText);
+  if (keysTrimBack) {
+    ListView1.restoreColumnTexts(std::move(sizeTexts));
+  } else {
+    auto trimmed = [](std::u16string_view key) { return trimSpaces(key); };
+    ListView1.replaceColumn(kSizeSubItem, kSizeSubItem, trimmed);
   }
+}
+
+// Each row's date text is set aside, the column takes the key made from the row's Tag, the rows
+// are sorted, and the date texts go back to their own rows. The Tag itself is not touched.
+void Tessaview::sortByDateKeys() {
+  SortKeyField field;
+  auto dateKey = [&field](std::u16string_view tag) { return dateSortKey(tag, field); };
+  ColumnTexts dateTexts = ListView1.replaceColumn(kDateSubItem, ListView::kTagColumn, dateKey);
+  ListView1.setSorted(true);
+  ListView1.restoreColumnTexts(std::move(dateTexts));
 }
 
 // ----------------------------------------------------------------------------- persistence

@@ -109,6 +109,8 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
   void ListView1_MouseMove(int16_t& Button, int16_t& Shift, float& x, float& y) override;
   void ListView1_MouseUp(int16_t& Button, int16_t& Shift, float& x, float& y) override;
   void ListView1_ColumnClick(const std::shared_ptr<ColumnHeader>& ColumnHeader) override;
+  void sortBySizeKeys();
+  void sortByDateKeys();
 
   Container& site_;
   ListView ListView1;

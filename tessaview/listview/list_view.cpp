@@ -2,6 +2,8 @@
 
 #include "tessaview/listview/internal/row_store.hpp"
 
+#include <utility>
+
 namespace tessaview {
 
 ListView::ListView()
@@ -39,6 +41,18 @@ bool ListView::Sorted() const { return rows_->sorted(); }
 void ListView::setSorted(bool sorted) {
   rows_->setSorted(sorted);
   notifyProperty(ListViewProperty::Sort);
+}
+
+// --- Whole columns
+
+ColumnTexts ListView::replaceColumn(int target, int source, MakeText make, void* context) {
+  return rows_->replaceColumn(target, source, make, context);
+}
+
+ColumnTexts ListView::takeColumnTexts(int column) { return rows_->takeColumnTexts(column); }
+
+void ListView::restoreColumnTexts(ColumnTexts texts) {
+  rows_->restoreColumnTexts(std::move(texts));
 }
 
 // --- Settings

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "tessaview/automation/font.hpp"
 #include "tessaview/listview/column_headers.hpp"
+#include "tessaview/listview/column_texts.hpp"
 #include "tessaview/listview/list_item.hpp"
 #include "tessaview/listview/list_items.hpp"
 #include "tessaview/listview/list_view_events.hpp"
@@ -64,6 +66,30 @@ class TESSAVIEW_PLATFORM_EXPORT ListView {
   void setHeight(float height);
   float Left() const { return 0.0f; }
   float Top() const { return 0.0f; }
+
+  // --- Whole columns. An operation that rewrites one column of every row (a column click) does
+  // it in one pass over the rows in storage order, instead of one positional read and write per
+  // row. Column 0 is the rows' text, 1 to 4 their SubItems, kTagColumn their Tag. Each tells
+  // the observers as one rowsChanged over all rows (inside an update batch, at its end).
+  static constexpr int kTagColumn = 5;
+  // Sets every row's text of column `target` to make(its text of column `source`), and gives
+  // back the texts it replaced, set aside. The text make returns may be in make's own buffer,
+  // reused from row to row.
+  using MakeText = std::u16string_view (*)(std::u16string_view source, void* context);
+  ColumnTexts replaceColumn(int target, int source, MakeText make, void* context);
+  template <typename Make>
+  ColumnTexts replaceColumn(int target, int source, Make& make) {
+    return replaceColumn(
+        target, source,
+        [](std::u16string_view text, void* context) {
+          return (*static_cast<Make*>(context))(text);
+        },
+        &make);
+  }
+  // Sets the texts of a column aside (the column is left empty), and puts them back; a column
+  // whose rows were cleared in between raises error 5.
+  ColumnTexts takeColumnTexts(int column);
+  void restoreColumnTexts(ColumnTexts texts);
 
   // Groups many row changes into fewer notices for the observers (nestable): a batch that adds
   // or removes rows is one reset, told before its first such change; one that only changes texts

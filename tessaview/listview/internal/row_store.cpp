@@ -163,6 +163,63 @@ const std::vector<uint32_t>& RowStore::positions() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Whole columns
+
+ColumnTexts RowStore::replaceColumn(int target, int source,
+                                    std::u16string_view (*make)(std::u16string_view, void*),
+                                    void* context) {
+  assert(target >= 0 && target <= kTagColumn && source >= 0 && source <= kTagColumn);
+  // A fresh column filled front to back: the texts lie in row order, no old text is left as
+  // garbage, and the source stays as it is while it is read (it may be the target).
+  TextColumn rewritten;
+  const TextColumn& from = columns_[static_cast<std::size_t>(source)];
+  for (uint32_t row = 0; row < rowCount_; ++row)
+    rewritten.setText(row, make(from.text(row), context));
+  ColumnTexts replaced;
+  replaced.texts_ =
+      std::make_unique<TextColumn>(std::move(columns_[static_cast<std::size_t>(target)]));
+  replaced.store_ = this;
+  replaced.generation_ = generation_;
+  replaced.column_ = target;
+  columns_[static_cast<std::size_t>(target)] = std::move(rewritten);
+  columnsRewritten();
+  return replaced;
+}
+
+ColumnTexts RowStore::takeColumnTexts(int column) {
+  assert(column >= 0 && column <= kTagColumn);
+  ColumnTexts taken;
+  taken.texts_ =
+      std::make_unique<TextColumn>(std::move(columns_[static_cast<std::size_t>(column)]));
+  columns_[static_cast<std::size_t>(column)].clear();
+  taken.store_ = this;
+  taken.generation_ = generation_;
+  taken.column_ = column;
+  columnsRewritten();
+  return taken;
+}
+
+void RowStore::restoreColumnTexts(ColumnTexts texts) {
+  if (texts.texts_ == nullptr || texts.store_ != this || texts.generation_ != generation_) {
+    throw RuntimeError(error::InvalidProcedureCall, "the texts are not of these rows");
+  }
+  columns_[static_cast<std::size_t>(texts.column_)] = std::move(*texts.texts_);
+  texts.texts_.reset();
+  columnsRewritten();
+}
+
+// Every row's text of a column changed; none moved. Told as setText tells one row.
+void RowStore::columnsRewritten() {
+  if (!observed() || hasPending() || count() == 0) return;
+  if (updateDepth_ > 0) {
+    batchTextsChanged_ = true;
+    return;
+  }
+  const int32_t last = count();
+  notify([last](ListViewObserver& o) { o.rowsChanged(1, last); });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Sort
 
 void RowStore::setSortKey(int16_t sortKey) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tessaview/listview/column_headers.hpp"
+#include "tessaview/listview/column_texts.hpp"
 #include "tessaview/listview/internal/row_sorter.hpp"
 #include "tessaview/listview/internal/text_column.hpp"
 #include "tessaview/listview/list_item.hpp"
@@ -66,6 +67,12 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   void setText(const ListItem& item, int column, std::u16string_view text);
   int32_t positionOf(const ListItem& item);
 
+  // --- Whole columns (ListView::replaceColumn, takeColumnTexts, restoreColumnTexts)
+  ColumnTexts replaceColumn(int target, int source,
+                            std::u16string_view (*make)(std::u16string_view, void*), void* context);
+  ColumnTexts takeColumnTexts(int column);
+  void restoreColumnTexts(ColumnTexts texts);
+
   // --- Sort
   int16_t sortKey() const { return sortKey_; }
   void setSortKey(int16_t sortKey);
@@ -107,6 +114,7 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   bool descending() const { return sortOrder_ != 0; }
 
   bool isRemoved(uint32_t row) const { return row < removed_.size() && removed_[row]; }
+  void columnsRewritten();
   bool hasPending() const { return pendingFrom_ < rowCount_; }
   // Gives pending rows their sorted place; every positional read calls it first.
   void settle();

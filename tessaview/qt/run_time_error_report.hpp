@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <new>
 
@@ -10,7 +11,6 @@
 #include "tessaview/tessaview_qt_export.hpp"
 
 class QMessageBox;
-class QWidget;
 
 namespace tessaview {
 

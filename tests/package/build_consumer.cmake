@@ -1,5 +1,5 @@
 # cmake -DSOURCE=... -DBINARY=... -DGENERATOR=... -DCXX=... [-DPREFIX=...] [-DPACKAGE_DIR=...]
-#       [-DRUN="program|argument|..."] [-DEXPECT=regex] -P build_consumer.cmake
+#       [-DRUN="program|argument|..."] [-DEXPECT=regex] [-DJOBS=n] -P build_consumer.cmake
 #
 # Configures and builds a consumer project from nothing against the Tessaview found in PREFIX
 # (or the system's when no PREFIX is given), checks that the package it found is the one in
@@ -24,7 +24,11 @@ if(PACKAGE_DIR)
   endif()
 endif()
 
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY}" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+if(NOT JOBS)
+  set(JOBS 1)
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY}" --parallel ${JOBS}
+  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 if(RUN)
   string(REPLACE "|" ";" command "${RUN}")

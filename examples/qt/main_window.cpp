@@ -1,62 +1,41 @@
 #include "main_window.hpp"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "tessaview/control/tessaview.hpp"
-#include "tessaview/listview/list_items.hpp"
-#include "tessaview/qt/control_site.hpp"
-#include "tessaview/qt/qt_font.hpp"
-#include "tessaview/qt/run_time_error_report.hpp"
+#include "tessaview/qt/tessaview_widget.hpp"
 
-namespace {
-
-std::u16string toU16(const QString& text) {
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
-}
-
-}  // namespace
-
-MainWindow::MainWindow(const QString& folder, const QString& pattern)
-    : errors_(new tessaview::RunTimeErrorReport(this, this)),
-      patternEdit_(new QLineEdit(pattern)),
+MainWindow::MainWindow(const QString& pattern)
+    : patternEdit_(new QLineEdit(pattern)),
+      files_(new tessaview::TessaviewWidget),
       rowCount_(new QLabel) {
   auto* central = new QWidget;
   auto* layout = new QVBoxLayout(central);
   layout->addWidget(patternEdit_);
-  // The site is the control's container; it owns the control and the list widget that draws it.
-  site_ = new tessaview::ControlSite(*errors_, tessaview::fontFromQFont(QApplication::font()));
-  layout->addWidget(site_, 1);
+  layout->addWidget(files_, 1);
   setCentralWidget(central);
-  statusBar()->addWidget(rowCount_);
+  statusBar()->addPermanentWidget(rowCount_);
   resize(720, 480);
 
-  // A run-time error is reported by the run time's report (a message box and stderr) and the
-  // window goes on, with the rows listed before the error.
-  errors_->guard([&] {
-    site_->createTessaview(nullptr);
-    tessaview::Tessaview& control = site_->control();
-    control.setPattern(toU16(pattern));
-    control.setPath(toU16(folder));
+  using tessaview::TessaviewWidget;
+  connect(patternEdit_, &QLineEdit::editingFinished, files_,
+          [this] { files_->setPattern(patternEdit_->text()); });
+  connect(files_, &TessaviewWidget::listingFinished, this, &MainWindow::showRowCount);
+  connect(files_, &TessaviewWidget::fileActivated, this,
+          [this](const QString& path) { statusBar()->showMessage(tr("Activated %1").arg(path)); });
+  // Connected, a run-time error comes here instead of the run time's message box; the rows
+  // listed before it stay.
+  connect(files_, &TessaviewWidget::runtimeError, this, [this](int number, const QString& message) {
+    statusBar()->showMessage(tr("Error %1: %2").arg(number).arg(message));
   });
-  showRowCount();
-  connect(patternEdit_, &QLineEdit::editingFinished, this, &MainWindow::applyPattern);
+  files_->setPattern(pattern);
 }
 
-MainWindow::~MainWindow() = default;
+QString MainWindow::rowCountText() const { return rowCount_->text(); }
 
-QString MainWindow::statusText() const { return rowCount_->text(); }
-
-void MainWindow::applyPattern() {
-  errors_->guard([&] { site_->control().setPattern(toU16(patternEdit_->text())); });
-  showRowCount();
-}
-
-void MainWindow::showRowCount() {
-  const int count = site_->control().ListItems()->Count();
-  rowCount_->setText(count == 1 ? tr("1 file") : tr("%1 files").arg(count));
+void MainWindow::showRowCount(int rowCount) {
+  rowCount_->setText(rowCount == 1 ? tr("1 file") : tr("%1 files").arg(rowCount));
 }

@@ -7,27 +7,25 @@ class QLabel;
 class QLineEdit;
 
 namespace tessaview {
-class ControlSite;
-class RunTimeErrorReport;
-}  // namespace tessaview
+class TessaviewWidget;
+}
 
 // The example's window: the file list of one folder, a line edit whose pattern is applied when
-// editing finishes (Enter or leaving the field), and the row count in the status bar.
+// editing finishes (Enter or leaving the field), and the row count in the status bar. A file
+// activated (double-click or Enter) and a run-time error are shown in the status bar too.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  MainWindow(const QString& folder, const QString& pattern);
-  ~MainWindow() override;
+  explicit MainWindow(const QString& pattern);
 
-  QString statusText() const;
+  tessaview::TessaviewWidget& files() const { return *files_; }
+  QString rowCountText() const;
 
  private:
-  void applyPattern();
-  void showRowCount();
+  void showRowCount(int rowCount);
 
-  tessaview::RunTimeErrorReport* errors_;
-  tessaview::ControlSite* site_;
   QLineEdit* patternEdit_;
+  tessaview::TessaviewWidget* files_;
   QLabel* rowCount_;
 };

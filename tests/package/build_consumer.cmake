@@ -6,8 +6,8 @@
 # PACKAGE_DIR, and runs RUN (a program of the consumer's build and its arguments), whose output
 # must match EXPECT.
 file(REMOVE_RECURSE "${BINARY}")
-set(configure_options -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX}" -DCMAKE_BUILD_TYPE=Release
-  -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
+set(configure_options -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX}" -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
+# No build type: compiled without optimisation, which is what keeps these builds short.
 if(PREFIX)
   list(APPEND configure_options "-DCMAKE_PREFIX_PATH=${PREFIX}")
 endif()

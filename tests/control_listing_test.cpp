@@ -408,7 +408,7 @@ TEST_F(ListingTest, AFolderSwappedDuringTheListingGivesOnlyTheListedFoldersFiles
 #endif
 
 // The address space this process uses now, in bytes.
-std::size_t addressSpaceInUse() {
+[[maybe_unused]] std::size_t addressSpaceInUse() {
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0;
   statm >> pages;

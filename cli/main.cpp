@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
+#include "tessaview/files/file_list_box.hpp"
 
 namespace tessaview {
 namespace {
@@ -55,6 +57,7 @@ struct Arguments {
   std::optional<std::string> formFile;
   std::optional<std::string> saveFormFile;
   std::string folder;
+  std::size_t listingThreads = 0;  // 0: the control chooses
 };
 
 [[noreturn]] void usageError(const std::string& complaint) {
@@ -79,6 +82,28 @@ int columnNumber(const char* text) {
   if (std::strlen(text) != 1 || text[0] < '1' || text[0] > '5')
     usageError("--click takes a column from 1 to 5");
   return text[0] - '0';
+}
+
+// TESSAVIEW_LIST_THREADS: the threads that share the look-ups, for comparing the threaded
+// listing with the single-threaded one; unset or empty, the control chooses.
+std::size_t listingThreadsFromEnvironment() {
+  constexpr char kVariable[] = "TESSAVIEW_LIST_THREADS";
+  constexpr std::size_t kMost = FileListBox::kMaxLookUpThreads;
+  const char* text = std::getenv(kVariable);
+  if (text == nullptr || *text == '\0') return 0;
+  std::size_t threads = 0;
+  for (const char* digit = text; *digit != '\0' && threads <= kMost; ++digit) {
+    if (*digit < '0' || *digit > '9') {
+      threads = kMost + 1;
+      break;
+    }
+    threads = threads * 10 + static_cast<std::size_t>(*digit - '0');
+  }
+  if (threads > kMost) {
+    usageError(std::string(kVariable) + " takes a number of threads from 0 to " +
+               std::to_string(kMost));
+  }
+  return threads;
 }
 
 enum OptionCode : int {
@@ -143,6 +168,7 @@ Arguments parseArguments(int argc, char** argv) {
   if (optind == argc) usageError("expected a FOLDER");
   if (optind + 1 != argc) usageError("expected one FOLDER, got " + std::to_string(argc - optind));
   arguments.folder = argv[optind];
+  arguments.listingThreads = listingThreadsFromEnvironment();
   return arguments;
 }
 
@@ -211,6 +237,7 @@ int run(const Arguments& arguments) {
   HeadlessContainer site;
   Tessaview control(site);
   site.site(control);
+  control.setListingThreads(arguments.listingThreads);
   ListPrinter printer(control.listView(), {arguments.tsv, arguments.tag});
   std::optional<RuntimeError> failure;
   try {

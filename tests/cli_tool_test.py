@@ -97,6 +97,32 @@ class OptionsTest(FolderCase):
                 self.assertIn(b"--help", completed.stderr)
 
 
+class ThreadSettingTest(FolderCase):
+    """TESSAVIEW_LIST_THREADS changes which threads look the files up, never the rows."""
+
+    def test_every_accepted_setting_gives_the_same_rows(self):
+        for index in range(40):
+            self.make_file("f%02d.txt" % index, size=index, mtime=BASE_TIME + index)
+        default = run("--tsv", "--tag", self.folder)
+        self.assertEqual((default.returncode, default.stderr), (0, b""))
+        self.assertEqual(len(names(default.stdout)), 40)
+        for threads in ("", "0", "1", "2", "8", "64", "008"):
+            with self.subTest(threads=threads):
+                completed = run("--tsv", "--tag", self.folder,
+                                environment={"TESSAVIEW_LIST_THREADS": threads})
+                self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+                self.assertEqual(completed.stdout, default.stdout)
+
+    def test_any_other_setting_is_wrong_usage(self):
+        for threads in ("65", "100000000000000000000000", "-1", "8x", " 8", "eight"):
+            with self.subTest(threads=threads):
+                completed = run("--tsv", self.folder, environment={"TESSAVIEW_LIST_THREADS": threads})
+                self.assertEqual(completed.returncode, 2)
+                self.assertEqual(completed.stdout, b"")
+                self.assertIn(b"TESSAVIEW_LIST_THREADS takes a number of threads from 0 to 64",
+                              completed.stderr)
+
+
 class WriteErrorTest(FolderCase):
     def setUp(self):
         super().setUp()

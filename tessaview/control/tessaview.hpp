@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -86,6 +87,9 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
                               std::chrono::nanoseconds interval = kProgressInterval);
   // Look-ups on the listing's thread alone; the rows are the same as with the worker threads.
   void setSingleThreadedListing(bool singleThreaded) { File1.setSingleThreaded(singleThreaded); }
+  // The threads that share a listing's look-ups, as FileListBox::setLookUpThreads takes them
+  // (0, the default, lets the listing choose).
+  void setListingThreads(std::size_t threads) { File1.setLookUpThreads(threads); }
 
   // Design size of a newly placed control and of its list view, in twips.
   static constexpr int kDesignWidthTwips = 4800;

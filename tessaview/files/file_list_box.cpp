@@ -247,7 +247,10 @@ void FileListBox::settle() const {
                  static_cast<int64_t>(count)});
     }
   };
-  if (singleThreaded_ || count < kThreadedFrom) {
+  if (lookUpThreads_ > 1) {
+    const std::size_t threads = std::min(lookUpThreads_, kMaxLookUpThreads);
+    LookUpPool::shared().run(0, count, {1, threads, true}, lookUp, report, progressInterval_);
+  } else if (lookUpThreads_ == 1 || count < kThreadedFrom) {
     LookUpPool::shared().run(0, count, {count, 1}, lookUp, report, progressInterval_);
   } else {
     const auto start = std::chrono::steady_clock::now();

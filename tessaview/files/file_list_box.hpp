@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,8 +58,16 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
     progress_ = std::move(hook);
     progressInterval_ = interval;
   }
+  // How many threads share the look-ups. 0, the default: the listing chooses (the calling
+  // thread alone below a few hundred files, the look-up pool's threads above). 1: the calling
+  // thread alone. N above 1: N threads (at most kMaxLookUpThreads) one file a batch, whatever
+  // the folder's size, so that a small folder's look-ups run on the workers too, for comparing
+  // the threaded listing with the single-threaded one on every kind of folder.
+  void setLookUpThreads(std::size_t threads) { lookUpThreads_ = threads; }
+  std::size_t lookUpThreads() const { return lookUpThreads_; }
+  static constexpr std::size_t kMaxLookUpThreads = 64;
   // Look-ups on the calling thread alone, for comparing with the threaded listing.
-  void setSingleThreaded(bool singleThreaded) { singleThreaded_ = singleThreaded; }
+  void setSingleThreaded(bool singleThreaded) { setLookUpThreads(singleThreaded ? 1 : 0); }
 
  private:
   struct Enumeration;
@@ -88,7 +97,7 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   mutable bool lookUpsReleased_ = false;
   ListingProgressHook progress_;
   std::chrono::nanoseconds progressInterval_ = kProgressInterval;
-  bool singleThreaded_ = false;
+  std::size_t lookUpThreads_ = 0;
 };
 
 }  // namespace tessaview

@@ -10,10 +10,16 @@ attribute bits (file server records, FAT volumes).
 Folders are made under /tmp (world-searchable), so that the unprivileged user the permission cases
 run as (through setpriv, when the suite runs as root) can reach them. The tool is copied next to
 them for the same reason.
+
+Every listing is made three times: as the tool lists by default, with every look-up on the listing
+thread alone, and with the look-ups shared among worker threads one file at a time (folders this
+small are otherwise looked up on one thread); the three outputs must be the same bytes. A case
+whose folder changes while it is listed cannot compare runs, and runs each way on its own.
 """
 
 import calendar
 import os
+import re
 import shutil
 import socket
 import struct
@@ -28,6 +34,8 @@ TOOL = None  # the copy of tessaview-list the cases run, set up by main()
 NOBODY = 65534
 IS_ROOT = os.geteuid() == 0
 BASE_TIME = calendar.timegm((2001, 2, 3, 4, 5, 6))  # 2001/02/03 04:05:06 UTC
+# TESSAVIEW_LIST_THREADS: as the tool chooses, the listing thread alone, eight threads sharing.
+DEFAULT_THREADS, ONE_THREAD, SHARED_THREADS = "", "1", "8"
 
 
 # --------------------------------------------------------------------------------------------
@@ -79,6 +87,7 @@ class Row:
 class Listing:
     def __init__(self, completed):
         self.returncode = completed.returncode
+        self.output = (completed.returncode, completed.stdout, completed.stderr)
         self.stderr = completed.stderr.decode("utf-8", "replace")
         lines = completed.stdout.split(b"\n")
         if lines[-1] != b"":
@@ -97,12 +106,22 @@ class Listing:
         return rows
 
 
-def run_list(folder, *options, tz="UTC", as_nobody=False, timeout=60, prefix=()):
-    """Runs the tool on folder with --tsv --tag; as_nobody drops root's privileges first."""
+def run_list(folder, *options, tz="UTC", as_nobody=False, timeout=60, prefix=(), threads=None):
+    """Runs the tool on folder with --tsv --tag; as_nobody drops root's privileges first. Without
+    threads, once each way the look-ups can be shared, checking that the outputs are the same
+    bytes; with threads, once with that TESSAVIEW_LIST_THREADS."""
+    if threads is None:
+        listings = [run_list(folder, *options, tz=tz, as_nobody=as_nobody, timeout=timeout, prefix=prefix,
+                             threads=setting) for setting in (DEFAULT_THREADS, ONE_THREAD, SHARED_THREADS)]
+        for setting, listing in zip((ONE_THREAD, SHARED_THREADS), listings[1:]):
+            if listing.output != listings[0].output:
+                raise AssertionError("TESSAVIEW_LIST_THREADS=%s lists otherwise:\n%r\nthan by default:\n%r"
+                                     % (setting, listing.output, listings[0].output))
+        return listings[0]
     command = list(prefix) + [TOOL, "--tsv", "--tag"] + list(options) + ["--", folder]
     if as_nobody and IS_ROOT:
         command = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"] + command
-    env = dict(os.environ, TZ=tz, LC_ALL="C.UTF-8")
+    env = dict(os.environ, TZ=tz, LC_ALL="C.UTF-8", TESSAVIEW_LIST_THREADS=threads)
     if prefix:  # the leak checker of a sanitizer build cannot run under a tracer
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     completed = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
@@ -304,14 +323,28 @@ class EntryTest(FolderCase):
 
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_no_entry_is_opened(self):
+        """Nor by a worker thread; and the shared setting does share the look-ups out."""
         self.build()
         trace = os.path.join(self.root, "trace")
-        listing = self.list(prefix=("strace", "-f", "-qq", "-o", trace, "-e", "trace=open,openat,openat2",
-                                    "-e", "signal=none"), timeout=60)
-        self.check_rows(listing)
-        with open(trace, "rb") as lines:
-            opened = [line for line in lines if os.fsencode(self.folder) + b"/" in line]
-        self.assertEqual(opened, [])
+        for threads in (ONE_THREAD, SHARED_THREADS):
+            with self.subTest(threads=threads):
+                listing = self.list(prefix=("strace", "-f", "-qq", "-o", trace, "-e",
+                                            "trace=open,openat,openat2,statx", "-e", "signal=none"),
+                                    timeout=60, threads=threads)
+                self.check_rows(listing)
+                with open(trace, "rb") as lines:
+                    calls = lines.readlines()
+                opened = [line for line in calls
+                          if re.match(rb"\d+ +open", line) and os.fsencode(self.folder) + b"/" in line]
+                self.assertEqual(opened, [])
+                # Look-ups are relative to the open folder; the first call traced is the main thread's.
+                main_thread = calls[0].split()[0]
+                looked_up_by = {match.group(1) for match in
+                                (re.match(rb'(\d+) +statx\(\d+, "[^"/]+"', line) for line in calls) if match}
+                if threads == ONE_THREAD:
+                    self.assertEqual(looked_up_by, {main_thread})
+                else:
+                    self.assertNotEqual(looked_up_by - {main_thread}, set())
 
 
 # --------------------------------------------------------------------------------------------
@@ -422,7 +455,7 @@ class RaceTest(FolderCase):
         try:
             time.sleep(0.2)
             for run in range(200):
-                listing = self.list()
+                listing = self.list(threads=(ONE_THREAD, SHARED_THREADS)[run % 2])
                 self.assert_clean(listing)
                 rows = listing.by_name()
                 self.assertEqual(listing.names(), expected_order(list(rows)), "run %d" % run)
@@ -445,15 +478,19 @@ class RaceTest(FolderCase):
 
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_folder_removed_while_its_names_are_read(self):
-        listing = self.hold_first_call("getdents64", lambda: shutil.rmtree(self.folder))
-        self.assert_error(listing, 76)
-        self.assertFalse(any(name.startswith(b"f") for name in listing.names()), listing.rows)
+        for threads in (ONE_THREAD, SHARED_THREADS):
+            with self.subTest(threads=threads):
+                listing = self.hold_calls("getdents64", lambda: shutil.rmtree(self.folder), threads)
+                self.assert_error(listing, 76)
+                self.assertFalse(any(name.startswith(b"f") for name in listing.names()), listing.rows)
 
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_folder_removed_while_its_rows_are_built(self):
-        listing = self.hold_first_call("statx", lambda: shutil.rmtree(self.folder))
-        self.assert_error(listing, 76)
-        self.assertFalse(any(name.startswith(b"f") for name in listing.names()), listing.rows)
+        for threads in (ONE_THREAD, SHARED_THREADS):
+            with self.subTest(threads=threads):
+                listing = self.hold_calls("statx", lambda: shutil.rmtree(self.folder), threads)
+                self.assert_error(listing, 76)
+                self.assertFalse(any(name.startswith(b"f") for name in listing.names()), listing.rows)
 
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_file_replaced_by_a_folder_before_its_row(self):
@@ -461,24 +498,31 @@ class RaceTest(FolderCase):
             os.unlink(self.path(b"f9"))
             os.mkdir(self.path(b"f9"))
 
-        listing = self.hold_first_call("statx", replace)
-        self.assert_clean(listing)
-        self.assertEqual(listing.names(), [b"f%d" % i for i in range(8, -1, -1)])
+        for threads in (ONE_THREAD, SHARED_THREADS):
+            with self.subTest(threads=threads):
+                listing = self.hold_calls("statx", replace, threads)
+                self.assert_clean(listing)
+                self.assertEqual(listing.names(), [b"f%d" % i for i in range(8, -1, -1)])
 
-    def hold_first_call(self, call, change):
-        """Lists f0..f9, holding the first `call` on the folder for two seconds (strace's delay
-        injection; the rows are built greatest name first, so the first look-up is that of f9),
-        and makes the change in the meantime."""
+    def hold_calls(self, call, change, threads):
+        """Lists a fresh f0..f9, holding `call` on the folder for two seconds (strace's delay
+        injection) and making the change in the meantime. On one thread only the first call is
+        held, and every look-up comes after it; threads that share the look-ups would make
+        theirs meanwhile, so there every call is held."""
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.mkdir(self.folder)
+        os.chmod(self.folder, 0o755)
         for i in range(10):
             self.make_file(b"f%d" % i, size=i)
         # Calls relative to the open folder match the folder; calls with a full path match the file.
+        when = "1" if threads == ONE_THREAD else "1+"
         delay = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", self.folder, "-P", self.path(b"f9").decode(),
                  "-e", "trace=" + call,
-                 "-e", "inject=%s:delay_enter=2000000:when=1" % call]
+                 "-e", "inject=%s:delay_enter=2000000:when=%s" % (call, when)]
         changer = threading.Timer(0.7, change)
         changer.start()
         try:
-            return self.list(prefix=delay)
+            return self.list(prefix=delay, threads=threads)
         finally:
             changer.join()
 

@@ -98,7 +98,7 @@ void LookUpPool::workerLoop(std::size_t) {
     if (stopping_) return;
     lastJob = jobNumber_;
     Job& job = *job_;
-    ++job.workersJoined;
+    if (++job.workersJoined == job.workersAllowed) finished_.notify_all();
     ++busyWorkers_;
     lock.unlock();
     runBatches(job);
@@ -133,6 +133,10 @@ void LookUpPool::run(std::size_t first, std::size_t count, Shape shape,
   if (workers > 0) {
     jobsShared_.fetch_add(1, std::memory_order_relaxed);
     wake_.notify_all();
+    if (shape.workersFirst) {
+      std::unique_lock lock(mutex_);
+      finished_.wait(lock, [&] { return job.workersJoined == job.workersAllowed; });
+    }
   }
 
   // The calling thread takes batches too, and reports between them.

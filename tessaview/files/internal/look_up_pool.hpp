@@ -24,9 +24,12 @@ namespace tessaview {
 class TESSAVIEW_PLATFORM_EXPORT LookUpPool {
  public:
   // How a job is shared out: items per batch, and threads at most (the caller included).
+  // workersFirst: the caller takes no batch before every worker has joined, so that the workers
+  // get some of even a small job's items (for comparing threaded and single-threaded listings).
   struct Shape {
     std::size_t batchSize = 256;
     std::size_t threads = 1;
+    bool workersFirst = false;
   };
 
   // The pool of the process.
@@ -69,7 +72,7 @@ class TESSAVIEW_PLATFORM_EXPORT LookUpPool {
   std::mutex jobOwner_;
   std::mutex mutex_;
   std::condition_variable wake_;      // workers wait here for a job
-  std::condition_variable finished_;  // the caller waits here for the workers of its job
+  std::condition_variable finished_;  // the caller waits here for its workers to join, to finish
   // Leaked deliberately in a child process after fork, where these threads do not exist.
   std::vector<std::thread>* threads_ = nullptr;
   int ownerProcess_ = 0;

@@ -303,32 +303,56 @@ TEST_F(ListingTest, ThreadedLookUpsGiveTheRowsOfTheSingleThreadedListing) {
   EXPECT_EQ(control_.ListItems()->Count(), 2002);
 }
 
-// A link into a folder that may not be searched: its look-up fails with EACCES, which is no
+// Links into a folder that may not be searched: their look-ups fail with EACCES, which is no
 // "file gone". Root searches every folder, so CTest runs this again as nobody.
 TEST_F(ListingTest, ALookUpThatFailsOtherwiseEndsTheListingThreadedOrNot) {
   if (::geteuid() == 0) GTEST_SKIP() << "root searches every folder";
+  // folder/
+  //   listed/  f1000 ... f2499, and f1300-link f1700-link f2200-link -> ../closed/file
+  //   closed/  mode 0
+  // Threads meet the refusals in any order; the first in list order (f2200-link) ends it.
   folder_.addFolder("listed");
   folder_.addFolder("closed");
   const std::string listed = folder_.pathOf("listed");
-  for (int i = 0; i < 1500; ++i) {
-    const std::string name = listed + "/f" + std::to_string(1000 + i);
-    ::close(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-  }
-  ASSERT_EQ(::symlink("../closed/file", (listed + "/f1700-link").c_str()), 0);
+  for (int i = 1000; i < 2500; ++i) folder_.addFile("listed/f" + std::to_string(i), i % 10);
+  for (const char* link : {"f1300-link", "f1700-link", "f2200-link"})
+    ASSERT_EQ(::symlink("../closed/file", (listed + "/" + link).c_str()), 0);
   ::chmod(folder_.pathOf("closed").c_str(), 0);
-  std::string rows[2];
-  for (const bool singleThreaded : {true, false}) {
+
+  struct Outcome {
+    int number = 0;
+    std::string message;
+    std::string rows;
+  };
+  const auto listWith = [&](std::size_t threads) {
     control_.ListItems()->Clear();
-    control_.setSingleThreadedListing(singleThreaded);
-    EXPECT_EQ(errorOf(listed), error::PermissionDenied) << singleThreaded;
-    rows[singleThreaded ? 0 : 1] = allRows(control_);
-  }
-  EXPECT_EQ(rows[1], rows[0]);
-  // f2499 down to f1701, then the failing name's row with its name and extension only.
-  EXPECT_EQ(control_.ListItems()->Count(), 2499 - 1701 + 1 + 1);
+    control_.setListingThreads(threads);
+    Outcome outcome;
+    try {
+      control_.setPath(decodeFileName(listed));
+    } catch (const RuntimeError& failure) {
+      outcome = {failure.number(), failure.what(), ""};
+    }
+    outcome.rows = allRows(control_);
+    return outcome;
+  };
+  const Outcome single = listWith(1);
+  EXPECT_EQ(single.number, error::PermissionDenied);
+  EXPECT_NE(single.message.find("/listed/f2200-link"), std::string::npos) << single.message;
+  // f2499 down to f2201, then the failing name's row with its name and extension only.
+  EXPECT_EQ(control_.ListItems()->Count(), 2499 - 2201 + 1 + 1);
   const ListItem last = control_.ListItems()->Item(control_.ListItems()->Count());
-  EXPECT_EQ(utf8(last.Text()), "f1700-link");
+  EXPECT_EQ(utf8(last.Text()), "f2200-link");
   EXPECT_EQ(utf8(last.SubItems(2)), "");
+  // 0: shared out as the listing chooses for a folder this large; then batches of one file.
+  for (const std::size_t threads : {0, 2, 8, 64}) {
+    for (int run = 0; run < 5; ++run) {
+      const Outcome threaded = listWith(threads);
+      EXPECT_EQ(threaded.number, single.number) << threads;
+      EXPECT_EQ(threaded.message, single.message) << threads;
+      EXPECT_EQ(threaded.rows, single.rows) << threads;
+    }
+  }
 }
 
 TEST_F(ListingTest, AFewFilesWakeNoWorkerAndAThousandShareTheirLookUps) {

@@ -399,6 +399,29 @@ class PermissionTest(FolderCase):
         self.assertEqual([(r.name, r.ext, r.size, r.date, r.attr, r.tag) for r in listing.rows],
                          [(b"c.md", "md", "", "", "", "")])
 
+    def test_refused_look_ups_in_the_middle_of_a_large_folder(self):
+        """
+        root/
+          closed/             searched by nobody but root
+          folder/
+            f1000 ... f2499
+            f1300-link, f1900-link, f2200-link   -> ../closed/file: each look-up is refused
+        Large enough for the look-ups to be shared out by default; whichever thread meets a
+        refusal first, the first in list order ends the listing.
+        """
+        closed = os.path.join(self.root, "closed")
+        os.mkdir(closed)
+        os.chmod(closed, 0o000)
+        for i in range(1000, 2500):
+            self.make_file(b"f%d" % i, size=i % 10)
+        for i in (1300, 1900, 2200):
+            os.symlink("../closed/file", self.path(b"f%d-link" % i))
+        listing = self.list(as_nobody=True)
+        self.assert_error(listing, 70)
+        self.assertIn("f2200-link", listing.stderr)
+        self.assertEqual(listing.names(), [b"f%d" % i for i in range(2499, 2200, -1)] + [b"f2200-link"])
+        self.assertEqual([(r.ext, r.size, r.date, r.attr, r.tag) for r in listing.rows[-1:]], [("", "", "", "", "")])
+
     def test_folder_behind_a_folder_that_cannot_be_searched(self):
         inner = os.path.join(self.folder, "inner")
         os.mkdir(inner)

@@ -1,5 +1,6 @@
 #include "tessaview/files/internal/look_up_pool.hpp"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +89,10 @@ void LookUpPool::runBatches(Job& job) {
 }
 
 void LookUpPool::workerLoop(std::size_t) {
+#if defined(__linux__)
+  // Named so that a look at the process's threads (top -H, /proc) tells the workers apart.
+  ::pthread_setname_np(::pthread_self(), kWorkerName);
+#endif
   std::size_t lastJob = 0;
   std::unique_lock lock(mutex_);
   for (;;) {

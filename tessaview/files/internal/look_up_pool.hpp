@@ -40,6 +40,8 @@ class TESSAVIEW_PLATFORM_EXPORT LookUpPool {
   // Threads where each look-up waits on a slow file system (a network share): many more, since
   // they mostly wait.
   static constexpr std::size_t kSlowThreads = 64;
+  // The name each worker thread carries where the system names threads (at most 15 bytes).
+  static constexpr char kWorkerName[] = "tessaview-look";
 
   // Runs work(begin, end) over [first, count) in batches and returns when every batch is done.
   // Between batches the calling thread runs `progress(done)` (done counts items finished in the

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "tessaview/automation/form_file.hpp"
 #include "tessaview/automation/property_bag.hpp"
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/listview/list_view.hpp"
 
@@ -151,6 +153,105 @@ TEST(PropertyBagTest, FontsGoInAndOutAsCopiesOfTheirOwn) {
   const auto given = bag.ReadProperty(u"OtherFont", Variant(fallback)).toFont();
   EXPECT_NE(given, fallback);
   EXPECT_TRUE(given->sameAs(*fallback));
+}
+
+// A name as a form file's entry name: code units, so that lone surrogates go in as they are.
+std::string nameJson(std::u16string_view name) {
+  std::string units;
+  for (const char16_t unit : name)
+    units += (units.empty() ? "" : ",") + std::to_string(static_cast<unsigned>(unit));
+  return R"({"utf16": [)" + units + "]}";
+}
+
+// A form whose one control saved `first`, then `second`.
+std::string formSaving(std::u16string_view first, std::u16string_view second) {
+  return R"({"name": "Form1", "caption": "", "client": {"left": 0, "top": 0, "width": 1, "height": 1},
+  "controls": [{"name": "A", "class": "Velmont.Tessaview", "left": 0, "top": 0, "width": 1, "height": 1,
+    "properties": [{"name": )" +
+         nameJson(first) + R"(, "type": "int32", "value": 1}, {"name": )" + nameJson(second) +
+         R"(, "type": "int32", "value": 2}]}]})";
+}
+
+struct NameCase {
+  const char* what;
+  std::u16string saved;
+  std::u16string asked;
+  bool same;  // one name to the bag
+};
+
+// Names are the same when each character, lowered by the simple mapping, is the same: no
+// folding of one character into several, no final forms, no normalisation.
+const NameCase kNameCases[] = {
+    {"ASCII letters", u"font", u"FONT", true},
+    {"digits and signs", u"_extentx", u"_EXTENTX", true},
+    {"a prefix", u"Font", u"Fon", false},
+    {"a longer name", u"Font", u"Fonts", false},
+    {"Latin-1 letters", u"\u00C9clat", u"\u00E9CLAT", true},
+    {"Cyrillic letters", u"\u0428\u0440\u0438\u0444\u0442", u"\u0448\u0420\u0418\u0424\u0422",
+     true},
+    {"full-width letters", u"\uFF26\uFF2F\uFF2E\uFF34", u"\uFF46\uFF4F\uFF4E\uFF54", true},
+    {"the Kelvin sign lowers to k", u"\u212Aey", u"key", true},
+    {"sharp s is not SS", u"Stra\u00DFe", u"STRASSE", false},
+    {"final sigma is not sigma", u"\u03C2", u"\u03A3", false},
+    {"half-width and full-width katakana", u"\uFF8C\uFF6B\uFF9D\uFF84", u"\u30D5\u30A9\u30F3\u30C8",
+     false},
+    {"letters beyond the BMP", u"\U00010400x", u"\U00010428X", true},
+    {"the same lone surrogate", u"a\xDC80", u"A\xDC80", true},
+    {"another lone surrogate", u"a\xDC80", u"a\xDC81", false},
+    {"a lone high surrogate before a letter",
+     u"\xD801"
+     u"A",
+     u"\xD801"
+     u"a",
+     true},
+};
+
+TEST(PropertyBagTest, NamesAreTheSameWhenTheirLowerCaseIs) {
+  for (const NameCase& c : kNameCases) {
+    SCOPED_TRACE(c.what);
+    PropertyBag bag;
+    bag.setEntry(u"Before", Variant(int32_t{0}));
+    bag.setEntry(c.saved, Variant(int32_t{1}));
+    bag.setEntry(u"After", Variant(int32_t{3}));
+    EXPECT_EQ(bag.contains(c.asked), c.same);
+    EXPECT_EQ(bag.ReadProperty(c.asked, Variant(int16_t{-1})),
+              c.same ? Variant(int32_t{1}) : Variant(int16_t{-1}));
+
+    // Setting it again replaces the saved entry in its place, under the name first saved.
+    bag.setEntry(c.asked, Variant(int32_t{2}));
+    const std::string savedName = toDisplayUtf8(c.saved);
+    EXPECT_EQ(names(bag), c.same ? "Before," + savedName + ",After"
+                                 : "Before," + savedName + ",After," + toDisplayUtf8(c.asked));
+    EXPECT_EQ(bag.ReadProperty(c.saved, {}), Variant(int32_t{c.same ? 2 : 1}));
+
+    // Writing its default removes it, and the entries after it are still found.
+    bag.WriteProperty(c.asked, Variant(int32_t{0}), Variant(int16_t{0}));
+    EXPECT_FALSE(bag.contains(c.asked));
+    EXPECT_EQ(bag.contains(c.saved), !c.same);
+    EXPECT_EQ(bag.ReadProperty(u"after", {}), Variant(int32_t{3}));
+    bag.setEntry(u"AFTER", Variant(int32_t{4}));
+    EXPECT_EQ(names(bag), c.same ? "Before,After" : "Before," + savedName + ",After");
+    EXPECT_EQ(bag.entries().back(), (PropertyBag::Entry{u"After", Variant(int32_t{4})}));
+  }
+}
+
+TEST(PropertyBagTest, AFormSavingOneNameTwiceIsRefusedAndCaseVariantsOfOthersAreKept) {
+  for (const NameCase& c : kNameCases) {
+    SCOPED_TRACE(c.what);
+    FormFile form;
+    try {
+      FormFile::parse(formSaving(c.saved, c.asked), form);
+      EXPECT_FALSE(c.same) << "the same name saved twice was read";
+    } catch (const RuntimeError& error) {
+      EXPECT_TRUE(c.same) << error.what();
+      EXPECT_EQ(error.number(), error::InvalidPropertyValue);
+    }
+    ASSERT_EQ(form.controls().size(), 1u);
+    const PropertyBag& bag = form.controls().front().properties;
+    EXPECT_EQ(bag.entries().size(), c.same ? 1u : 2u);
+    EXPECT_EQ(bag.ReadProperty(c.saved, {}), Variant(int32_t{1}));
+    EXPECT_EQ(bag.ReadProperty(c.asked, {}), Variant(int32_t{c.same ? 1 : 2}));
+  }
 }
 
 }  // namespace

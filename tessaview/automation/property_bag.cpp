@@ -1,6 +1,6 @@
 #include "tessaview/automation/property_bag.hpp"
 
-#include <algorithm>
+#include <cassert>
 #include <optional>
 
 #include "tessaview/base/text.hpp"
@@ -52,10 +52,8 @@ Variant ownCopy(const Variant& value) {
 }  // namespace
 
 Variant PropertyBag::ReadProperty(std::u16string_view name, const Variant& defaultValue) const {
-  for (const auto& [entryName, value] : entries_) {
-    if (equalsIgnoringCase(entryName, name)) return ownCopy(value);
-  }
-  return ownCopy(defaultValue);
+  const std::size_t at = find(name);
+  return ownCopy(at == kNotFound ? defaultValue : entries_[at].second);
 }
 
 void PropertyBag::WriteProperty(std::u16string_view name, const Variant& value,
@@ -66,23 +64,38 @@ void PropertyBag::WriteProperty(std::u16string_view name, const Variant& value,
     return;
   }
   // Left out: an entry saved earlier must go too, or reading would give the old value.
-  std::erase_if(entries_,
-                [&](const Entry& entry) { return equalsIgnoringCase(entry.first, name); });
+  if (const std::size_t at = find(name); at != kNotFound) erase(at);
 }
 
 void PropertyBag::setEntry(std::u16string_view name, Variant value) {
-  for (auto& entry : entries_) {
-    if (equalsIgnoringCase(entry.first, name)) {
-      entry.second = std::move(value);  // in its place, under the name as first saved
-      return;
-    }
+  const auto [place, added] = index_.try_emplace(lowerCase(name), entries_.size());
+  if (!added) {
+    // In its place, under the name as first saved.
+    entries_[place->second].second = std::move(value);
+    return;
   }
   entries_.emplace_back(std::u16string(name), std::move(value));
 }
 
-bool PropertyBag::contains(std::u16string_view name) const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [&](const Entry& entry) { return equalsIgnoringCase(entry.first, name); });
+bool PropertyBag::contains(std::u16string_view name) const { return find(name) != kNotFound; }
+
+std::size_t PropertyBag::find(std::u16string_view name) const {
+  const auto found = index_.find(lowerCase(name));
+  if (found == index_.end()) return kNotFound;
+  // The lowered texts are equal exactly when the names are equal ignoring case: lowering maps
+  // each character to one character, and the units of the lowered text split back into those
+  // characters in one way only.
+  assert(equalsIgnoringCase(entries_[found->second].first, name));
+  return found->second;
+}
+
+void PropertyBag::erase(std::size_t at) {
+  index_.erase(lowerCase(entries_[at].first));
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  // The entries after it moved up one place. O(n), paid only when a default replaces an entry.
+  for (auto& [key, place] : index_) {
+    if (place > at) --place;
+  }
 }
 
 }  // namespace tessaview

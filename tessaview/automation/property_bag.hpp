@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,7 @@ namespace tessaview {
 // A control's saved property set: named values in order. Names match without regard to case;
 // entries nobody reads (such as "_extentx") are kept as they are. A font goes in and comes out as
 // a copy: no reader shares a font object with another reader, with the writer or with the bag.
+// Finding a name costs O(log n) in the number of entries, so reading a set of n is O(n log n).
 class TESSAVIEW_PLATFORM_EXPORT PropertyBag {
  public:
   using Entry = std::pair<std::u16string, Variant>;
@@ -31,7 +34,18 @@ class TESSAVIEW_PLATFORM_EXPORT PropertyBag {
   bool contains(std::u16string_view name) const;
 
  private:
+  static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+  // The place in entries_ of the entry saved under name (ignoring case), or kNotFound.
+  std::size_t find(std::u16string_view name) const;
+  void erase(std::size_t at);
+
   std::vector<Entry> entries_;
+  // Each entry's name in lower case, to its place in entries_. Two names are the same to the bag
+  // exactly when their lower case is (equalsIgnoringCase), so the bag holds each key once. An
+  // ordered map, not a hash: a form file chooses the names, and no choice of them makes a
+  // look-up cost more than its log n comparisons.
+  std::map<std::u16string, std::size_t, std::less<>> index_;
 };
 
 }  // namespace tessaview

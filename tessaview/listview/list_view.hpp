@@ -41,7 +41,7 @@ class TESSAVIEW_PLATFORM_EXPORT ListView {
   bool Sorted() const;
   void setSorted(bool sorted);
 
-  // Settings passed through without being looked at (OLE colours, border style code).
+  // Settings passed through without being looked at (colour codes, border style code).
   int32_t BackColor() const { return backColor_; }
   void setBackColor(int32_t colour);
   int32_t ForeColor() const { return foreColor_; }

@@ -20,12 +20,12 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/listview/column_header.hpp"
+#include "tessaview/qt/internal/colour_code.hpp"
 #include "tessaview/qt/internal/folder_watch.hpp"
 #include "tessaview/qt/internal/key_codes.hpp"
 #include "tessaview/qt/internal/keyboard_focus.hpp"
 #include "tessaview/qt/internal/list_cell_delegate.hpp"
 #include "tessaview/qt/internal/list_header_view.hpp"
-#include "tessaview/qt/internal/ole_colour.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/qt_font.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
@@ -202,12 +202,12 @@ void ListViewWidget::applyAll() {
 void ListViewWidget::applyColours() {
   const QPalette standard = QApplication::palette(this);
   QPalette colours = withInactiveSelection(standard);
-  if (const auto back = colourFromOle(listView_.BackColor(), standard)) {
+  if (const auto back = colourFromCode(listView_.BackColor(), standard)) {
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
       colours.setColor(group, QPalette::Base, *back);
     }
   }
-  if (const auto fore = colourFromOle(listView_.ForeColor(), standard)) {
+  if (const auto fore = colourFromCode(listView_.ForeColor(), standard)) {
     colours.setColor(QPalette::Active, QPalette::Text, *fore);
     colours.setColor(QPalette::Inactive, QPalette::Text, *fore);
   }

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "tessaview/qt/internal/ole_colour.hpp"
+#include "tessaview/qt/internal/colour_code.hpp"
 
 namespace tessaview {
 namespace {
@@ -19,11 +19,11 @@ constexpr int kNumberRole = Qt::UserRole;
 
 QIcon swatch(int32_t colour, const QPalette& palette) {
   QPixmap pixmap(16, 16);
-  pixmap.fill(colourFromOle(colour, palette).value_or(QColor(Qt::transparent)));
+  pixmap.fill(colourFromCode(colour, palette).value_or(QColor(Qt::transparent)));
   return QIcon(pixmap);
 }
 
-int32_t oleFromQColor(const QColor& colour) {
+int32_t codeFromQColor(const QColor& colour) {
   return static_cast<int32_t>(static_cast<uint32_t>(colour.red()) |
                               static_cast<uint32_t>(colour.green()) << 8 |
                               static_cast<uint32_t>(colour.blue()) << 16);
@@ -124,10 +124,10 @@ void ColourPicker::setColour(int32_t colour) {
 }
 
 void ColourPicker::chooseOtherColour() {
-  const QColor start = colourFromOle(colour_, palette()).value_or(QColor(Qt::white));
+  const QColor start = colourFromCode(colour_, palette()).value_or(QColor(Qt::white));
   const QColor picked =
       QColorDialog::getColor(start, this, tr("Other colour"), QColorDialog::DontUseNativeDialog);
-  if (picked.isValid()) setColour(oleFromQColor(picked));
+  if (picked.isValid()) setColour(codeFromQColor(picked));
 }
 
 void ColourPicker::showColour() { chosen_->setText(tr("Chosen: %1").arg(colourText(colour_))); }

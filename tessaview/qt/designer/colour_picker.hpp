@@ -12,7 +12,7 @@ class QLabel;
 
 namespace tessaview {
 
-// Picks an OLE colour: one of the system colours, listed by number (0x80000000 + n) with what
+// Picks a colour code: one of the system colours, listed by number (0x80000000 + n) with what
 // each is for, or any other colour through the colour dialog (written 0x00BBGGRR).
 class TESSAVIEW_QT_EXPORT ColourPicker : public QDialog {
   Q_OBJECT

@@ -23,7 +23,7 @@
 #include "tessaview/listview/list_items.hpp"
 #include "tessaview/qt/designer/colour_picker.hpp"
 #include "tessaview/qt/designer/font_picker.hpp"
-#include "tessaview/qt/internal/ole_colour.hpp"
+#include "tessaview/qt/internal/colour_code.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
 
 namespace tessaview {
@@ -74,7 +74,7 @@ Variant colourValue(const QString& typed) {
 
 QIcon swatch(int32_t colour, const QPalette& palette) {
   QPixmap pixmap(12, 12);
-  pixmap.fill(colourFromOle(colour, palette).value_or(QColor(Qt::transparent)));
+  pixmap.fill(colourFromCode(colour, palette).value_or(QColor(Qt::transparent)));
   return QIcon(pixmap);
 }
 

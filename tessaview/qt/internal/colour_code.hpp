@@ -7,10 +7,10 @@
 
 namespace tessaview {
 
-// The colour an OLE colour value stands for. 0x80000000 + n is system colour n, taken from the
+// The colour a colour code stands for. 0x80000000 + n is system colour n, taken from the
 // palette's role for it (5, the window background, is Base; 8, the window text, is Text); any
 // other value is 0x00BBGGRR (its high byte ignored). A system colour number the platform does not
 // define gives nothing, so the caller keeps its own colour.
-std::optional<QColor> colourFromOle(int32_t oleColour, const QPalette& palette);
+std::optional<QColor> colourFromCode(int32_t code, const QPalette& palette);
 
 }  // namespace tessaview

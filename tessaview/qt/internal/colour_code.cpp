@@ -1,4 +1,4 @@
-#include "tessaview/qt/internal/ole_colour.hpp"
+#include "tessaview/qt/internal/colour_code.hpp"
 
 #include <array>
 
@@ -49,8 +49,8 @@ constexpr std::array<std::optional<SystemColourRole>, 31> kSystemColours{{
 
 }  // namespace
 
-std::optional<QColor> colourFromOle(int32_t oleColour, const QPalette& palette) {
-  const auto value = static_cast<uint32_t>(oleColour);
+std::optional<QColor> colourFromCode(int32_t code, const QPalette& palette) {
+  const auto value = static_cast<uint32_t>(code);
   if ((value & 0xFF000000u) == kSystemColourFlag) {
     const uint32_t number = value & 0x00FFFFFFu;
     if (number >= kSystemColours.size() || !kSystemColours[number]) return std::nullopt;

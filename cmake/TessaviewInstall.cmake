@@ -76,6 +76,10 @@ endforeach()
 
 # --- the tool and the licence
 if(TARGET tessaview-list)
+  # A shared build's tool finds the libraries in the prefix's library folder.
+  file(RELATIVE_PATH libraries_from_tool "/root/${CMAKE_INSTALL_BINDIR}" "/root/${CMAKE_INSTALL_LIBDIR}")
+  set_target_properties(tessaview-list PROPERTIES
+    INSTALL_RPATH "${TESSAVIEW_ORIGIN}/${libraries_from_tool}")
   install(TARGETS tessaview-list RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 endif()
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"

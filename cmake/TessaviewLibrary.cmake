@@ -1,5 +1,12 @@
 include(GenerateExportHeader)
 
+# The folder of the binary itself, for run paths relative to it.
+if(APPLE)
+  set(TESSAVIEW_ORIGIN "@loader_path")
+else()
+  set(TESSAVIEW_ORIGIN "$ORIGIN")
+endif()
+
 # tessaview_library(TARGET NAME): the settings every library of the system shares. NAME is the
 # target's name for consumers (Tessaview::NAME, in the build tree and in the installed package)
 # and names its export header, tessaview/tessaview_NAME_export.hpp, whose macro
@@ -18,7 +25,11 @@ function(tessaview_library target name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+    SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
+    # Installed shared libraries find the ones they need beside themselves, wherever the prefix
+    # is: a program's own run path reaches only the libraries it links directly, and linkers
+    # that drop unused libraries leave a Qt program linking Tessaview::qt alone.
+    INSTALL_RPATH "${TESSAVIEW_ORIGIN}")
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>

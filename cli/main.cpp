@@ -23,6 +23,7 @@
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/files/file_list_box.hpp"
+#include "tessaview/version.hpp"
 
 namespace tessaview {
 namespace {
@@ -113,7 +114,7 @@ enum OptionCode : int {
   kTag,
   kForm,
   kSaveForm,
-  kVersion,
+  kVersionOption,
 };
 
 constexpr option kOptions[] = {
@@ -124,7 +125,7 @@ constexpr option kOptions[] = {
     {"form", required_argument, nullptr, kForm},
     {"save-form", required_argument, nullptr, kSaveForm},
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
+    {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -155,8 +156,8 @@ Arguments parseArguments(int argc, char** argv) {
         break;
       case 'h':
         printAndExit(kUsage);
-      case kVersion:
-        printAndExit(std::string("tessaview-list ") + TESSAVIEW_VERSION + "\n");
+      case kVersionOption:
+        printAndExit(std::string("tessaview-list ") + kVersion + "\n");
       case ':':
         usageError(given.substr(0, given.find('=')) + " needs a value");
       default:

@@ -112,8 +112,10 @@ void EventTrace::followControl(ControlSite& site, const std::u16string& name) {
   connect(&site, &ControlSite::changeNotified, this, [this, &site, name](const QString& property) {
     const bool lists = property.compare(QStringLiteral("Path"), Qt::CaseInsensitive) == 0 ||
                        property.compare(QStringLiteral("Pattern"), Qt::CaseInsensitive) == 0;
-    if (lists) writeListing(site, name);
+    if (lists) writeListing(site, name, "listing");
   });
+  connect(&site.listViewWidget(), &ListViewWidget::watchRefreshed, this,
+          [this, &site, name] { writeListing(site, name, "refresh"); });
   // Connected after the widget's own handler, so the rows are in their new order.
   connect(site.listViewWidget().header(), &QHeaderView::sectionClicked, this,
           [this, &site, name] { writeSort(site, name); });
@@ -142,9 +144,10 @@ void EventTrace::followDirectoryListBox(DirectoryListBox& box, const std::u16str
   });
 }
 
-void EventTrace::writeListing(ControlSite& site, const std::u16string& name) {
+void EventTrace::writeListing(ControlSite& site, const std::u16string& name,
+                              std::string_view kind) {
   const Tessaview& control = site.control();
-  std::string line = "listing";
+  std::string line(kind);
   appendField(line, name);
   appendField(line, control.Path());
   appendField(line, control.Pattern());

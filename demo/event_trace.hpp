@@ -27,6 +27,8 @@ namespace tessaview::demo {
 //                                                    ("" for none) and every selected row's
 //   error     NUMBER MESSAGE                         a run-time error that reached the run time
 //   change    CONTROL PATH                           a directory list box's Change, its new Path
+//   refresh   CONTROL FOLDER PATTERN COUNT NAME...   a listing the list's watch made after files
+//                                                    changed (tessaview-demo --watch), as listing
 //
 // Nothing is traced, and nothing costs anything, unless the program is asked for a trace. A line
 // is written with one append as it happens, so the file can be followed while the program runs.
@@ -48,7 +50,7 @@ class EventTrace : public QObject {
  private:
   void followControl(ControlSite& site, const std::u16string& name);
   void followDirectoryListBox(DirectoryListBox& box, const std::u16string& name);
-  void writeListing(ControlSite& site, const std::u16string& name);
+  void writeListing(ControlSite& site, const std::u16string& name, std::string_view kind);
   void writeSort(ControlSite& site, const std::u16string& name);
   void writeSelectionIfChanged(ControlSite& site, const std::u16string& name);
   void write(std::string line);

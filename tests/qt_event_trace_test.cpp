@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 #include <fstream>
 #include <optional>
@@ -95,6 +96,18 @@ TEST_F(EventTraceTest, ChangesListingsSortsEventsAndTheSelectionEachMakeALine) {
                             "event\tTessaview1\tMouseUp\tButton=1\tShift=0" + at,
                             "event\tTessaview1\tClick",
                         }));
+}
+
+TEST_F(EventTraceTest, AListingTheWatchMadeIsARefreshLine) {
+  start();
+  list().setWatching(true);
+  form1_->Dir1().setPath(decodeFileName(folder_.path()));
+  newLines();
+  QSignalSpy refreshed(&list(), &ListViewWidget::watchRefreshed);
+  folder_.addFile("e.txt", 2);
+  ASSERT_TRUE(refreshed.wait(2000));
+  EXPECT_EQ(newLines(), std::vector<std::string>{"refresh\tTessaview1\t" + folder_.path() +
+                                                 "\t*.exe;*.txt\t3\te.txt\tc.exe\ta\\tb.txt"});
 }
 
 TEST_F(EventTraceTest, ARunTimeErrorIsALineWithItsNumber) {

@@ -239,7 +239,6 @@ TEST_F(ListViewWidgetDisplayTest, TheSortIndicatorSitsAboveTheCaptionAndPointsUp
 
   const auto arrowShape = [&] {
     const QImage image = header->grab().toImage();
-    image.save("/tmp/g_header.png");
     const QRect arrow = dynamic_cast<ListHeaderView&>(*header).sortIndicatorRect(1);
     const double ratio = image.devicePixelRatio();
     const QRect inImage(arrow.topLeft() * ratio, arrow.size() * ratio);

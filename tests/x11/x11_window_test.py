@@ -202,7 +202,7 @@ def unescape(field):
 class Demo:
     """One run of the program from a copy beside the fixture files (as nobody under root)."""
 
-    def __init__(self, folder, trace, home, **environment):
+    def __init__(self, folder, trace, home, arguments=(), **environment):
         self.folder = folder
         self.trace = trace
         self.read = 0  # trace lines taken by the cases so far
@@ -211,7 +211,8 @@ class Demo:
             prefix = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
         self.stderr = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
-            [*prefix, os.path.join(folder, "tessaview-demo"), "--trace", trace], cwd=folder,
+            [*prefix, os.path.join(folder, "tessaview-demo"), "--trace", trace, *arguments],
+            cwd=folder,
             env=SESSION.environment(QT_QPA_PLATFORM="xcb", HOME=home, XDG_RUNTIME_DIR=home,
                                     **environment),
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr,
@@ -279,6 +280,12 @@ class Demo:
 
     def next_listing(self):
         line = self.next_line("listing")
+        return {"folder": line[2], "pattern": line[3], "names": line[5:5 + int(line[4])]}
+
+    def next_refresh(self, names):
+        """The first refresh line (a listing the watch made) that lists exactly names."""
+        line = self.next_line("refresh", lambda line: sorted(line[5:5 + int(line[4])]) ==
+                              sorted(names))
         return {"folder": line[2], "pattern": line[3], "names": line[5:5 + int(line[4])]}
 
     def next_selection(self, where=lambda selection: True):
@@ -552,6 +559,25 @@ class WindowCase(FixtureCase):
         self.demo.xdotool("windowactivate", "--sync", self.demo.window)
         self.demo.key("alt+F4")
         self.assertEqual(self.demo.process.wait(timeout=TIMEOUT), 0, self.demo.stderr_text())
+
+
+class WatchTest(FixtureCase):
+    def test_with_watch_the_list_follows_files_created_removed_and_renamed(self):
+        demo = Demo(self.root, self.trace, self.home, arguments=["--watch"])
+        self.addCleanup(demo.stop)
+        self.assertEqual(sorted(demo.next_listing()["names"]), sorted(SIZES))
+        names = set(SIZES)
+        self.make_file("e.txt", 3)
+        names.add("e.txt")
+        self.assertEqual(demo.next_refresh(names)["folder"], self.root)
+        os.remove(os.path.join(self.root, "b.txt"))
+        names.remove("b.txt")
+        demo.next_refresh(names)
+        os.rename(os.path.join(self.root, "c.exe"), os.path.join(self.root, "f.exe"))
+        names = (names - {"c.exe"}) | {"f.exe"}
+        demo.next_refresh(names)
+        size = demo.screenshot(self.id().split(".")[-1])
+        self.assertEqual(size, (FORM.width, FORM.height))
 
 
 def main():

@@ -382,11 +382,18 @@ TEST_F(ListingTest, ProgressIsReportedOnTheListingThreadOnly) {
         reports.push_back(progress);
       },
       std::chrono::nanoseconds(0));
+  const auto start = std::chrono::steady_clock::now();
   control_.setPath(decodeFileName(folder_.path()));
+  const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(elsewhere);
   bool lookedUp = false;
   bool added = false;
+  // Each report tells how long the listing has run, from its start on.
+  std::chrono::nanoseconds elapsed{0};
   for (const ListingProgress& report : reports) {
+    EXPECT_GE(report.elapsed, elapsed);
+    EXPECT_LE(report.elapsed, took);
+    elapsed = report.elapsed;
     if (report.stage == ListingProgress::Stage::LookingUp) {
       lookedUp = true;
       EXPECT_EQ(report.total, 3000);
@@ -396,6 +403,7 @@ TEST_F(ListingTest, ProgressIsReportedOnTheListingThreadOnly) {
   }
   EXPECT_TRUE(lookedUp);
   EXPECT_TRUE(added);
+  EXPECT_GT(elapsed, std::chrono::nanoseconds(0));
 }
 
 TEST_F(ListingTest, AFolderSwappedDuringTheListingGivesOnlyTheListedFoldersFiles) {

@@ -2,10 +2,18 @@
 // and the listing's rows and change notices exactly those of a listing that shows none.
 //
 //   folder/   4,000 files, file-0000.txt .. file-3999.txt, of sizes 0 .. 3999
+//   slow/     600 files, slow-000.txt .. slow-599.txt, shown through tessaview-slow-fs, which
+//             answers each look-up a millisecond late (where it is built and can be mounted)
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -114,6 +122,101 @@ TEST_F(ListViewWidgetProgressTest, AListingShorterThanTheDelayShowsNone) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(site->control().ListItems()->Count(), kFiles);
 }
+
+#ifdef TESSAVIEW_SLOW_FS_PROGRAM
+// A folder shown through tessaview-slow-fs at a mount point of its own, unmounted when it goes.
+class SlowMount {
+ public:
+  SlowMount(const std::string& source, const std::string& mountPoint, const char* delayMs)
+      : mountPoint_(mountPoint) {
+    // The program returns once the file system is mounted, and serves it from the background.
+    const int status =
+        QProcess::execute(QStringLiteral(TESSAVIEW_SLOW_FS_PROGRAM),
+                          {QStringLiteral("--delay-ms=") + QString::fromLatin1(delayMs),
+                           QString::fromStdString(source), QString::fromStdString(mountPoint)});
+    mounted_ = status == 0;
+  }
+  ~SlowMount() {
+    if (!mounted_) return;
+    // Detached, so that a file system that stopped answering cannot hold the test up.
+    if (::umount2(mountPoint_.c_str(), MNT_DETACH) != 0) {
+      QProcess::execute(QStringLiteral("fusermount3"),
+                        {QStringLiteral("-uz"), QString::fromStdString(mountPoint_)});
+    }
+  }
+  SlowMount(const SlowMount&) = delete;
+  SlowMount& operator=(const SlowMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string mountPoint_;
+  bool mounted_ = false;
+};
+
+TEST_F(ListViewWidgetProgressTest, OverASlowFileSystemProgressMovesAndNoInputOrTimerRunsMeanwhile) {
+  const int fuse = ::open("/dev/fuse", O_RDWR);
+  if (fuse < 0) GTEST_SKIP() << "no /dev/fuse to mount the slow file system on";
+  ::close(fuse);
+  test::TempFolder source;
+  for (int i = 0; i < 600; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "slow-%03d.txt", i);
+    source.addFile(name, i);
+  }
+  test::TempFolder mountPoints;
+  mountPoints.addFolder("slow");
+  const SlowMount slow(source.path(), mountPoints.pathOf("slow"), "5");
+  if (!slow.mounted()) GTEST_SKIP() << "tessaview-slow-fs could not mount (root or fuse3 needed)";
+  const std::u16string folder = decodeFileName(mountPoints.pathOf("slow"));
+
+  auto silent = newSite();
+  silent->control().setListingProgressHook(nullptr);
+  silent->control().setPath(folder);
+
+  // The site as a host has it: its own progress hook, the widget's own delay.
+  auto shown = newSite();
+  ListViewWidget& widget = shown->listViewWidget();
+  int keysRaised = 0;
+  shown->connectEvent(u"KeyDown", [&](auto) { ++keysRaised; });
+  bool timerRan = false;
+  QTimer::singleShot(0, [&] { timerRan = true; });
+  QApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+  struct Shown {
+    QString text;
+    bool busy;
+    int keysRaised;
+    bool timerRan;
+  };
+  std::vector<Shown> progress;
+  QObject::connect(&widget, &ListViewWidget::listingProgressShown, [&](const QString& text) {
+    const QCursor* cursor = QApplication::overrideCursor();
+    progress.push_back(
+        {text, cursor != nullptr && cursor->shape() == Qt::BusyCursor, keysRaised, timerRan});
+  });
+  const auto start = std::chrono::steady_clock::now();
+  shown->control().setPath(folder);
+  const auto took = std::chrono::steady_clock::now() - start;
+
+  ASSERT_GT(took, ListViewWidget::kProgressDelay + 4 * kProgressInterval)
+      << "the listing was too quick to show progress";
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_NE(progress.front().text, progress.back().text);  // it moves
+  EXPECT_TRUE(progress.back().text.contains(QStringLiteral("of 600")))
+      << progress.back().text.toStdString();
+  for (const Shown& report : progress) {
+    EXPECT_TRUE(report.busy) << report.text.toStdString();
+    EXPECT_EQ(report.keysRaised, 0) << report.text.toStdString();
+    EXPECT_FALSE(report.timerRan) << report.text.toStdString();
+  }
+  EXPECT_EQ(stateOf(*shown), stateOf(*silent));
+
+  // The key and the timer were held back, not lost: they run once the listing has returned.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return timerRan && keysRaised == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return widget.progressText().isEmpty(); }));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+#endif
 
 }  // namespace
 }  // namespace tessaview

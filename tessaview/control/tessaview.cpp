@@ -285,6 +285,7 @@ void Tessaview::setListingProgressHook(ListingProgressHook hook,
 }
 
 void Tessaview::LoadFileList() {
+  const auto started = std::chrono::steady_clock::now();
   // Memory running out while the names are read, ordered or looked up leaves the list as it was.
   try {
     File1.setPath(path_);
@@ -321,7 +322,8 @@ void Tessaview::LoadFileList() {
       const auto now = std::chrono::steady_clock::now();
       if (now - lastReport >= progressInterval_) {
         lastReport = now;
-        progress_({ListingProgress::Stage::AddingRows, static_cast<int64_t>(done), total});
+        progress_(
+            {ListingProgress::Stage::AddingRows, static_cast<int64_t>(done), total, now - started});
       }
     }
     try {

@@ -123,7 +123,8 @@ class SeenNames {
 // is a folder is out before its name is even decoded.
 template <typename Visit>
 void readEntries(int folderFd, const std::string& folderBytes, Visit visit,
-                 const ListingProgressHook& progress, std::chrono::nanoseconds interval) {
+                 const ListingProgressHook& progress, std::chrono::nanoseconds interval,
+                 std::chrono::steady_clock::time_point started) {
   FolderEntries entries(folderFd);
   int64_t read = 0;
   auto lastReport = std::chrono::steady_clock::now();
@@ -134,7 +135,7 @@ void readEntries(int folderFd, const std::string& folderBytes, Visit visit,
       const auto now = std::chrono::steady_clock::now();
       if (now - lastReport >= interval) {
         lastReport = now;
-        progress({ListingProgress::Stage::Reading, read, -1});
+        progress({ListingProgress::Stage::Reading, read, -1, now - started});
       }
     }
     const int got = entries.next(name, type);
@@ -160,6 +161,7 @@ std::shared_ptr<FileListBox::Enumeration> FileListBox::open(const std::u16string
 }
 
 void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& pattern) const {
+  listingStarted_ = std::chrono::steady_clock::now();
   const PatternMatcher matcher(pattern);
   std::vector<char> bytes;
   std::u16string names;
@@ -194,7 +196,7 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
           names.resize(nameAt);
         }
       },
-      progress_, progressInterval_);
+      progress_, progressInterval_, listingStarted_);
   enumeration.bytes = std::move(bytes);
   enumeration.names = std::move(names);
   enumeration.entries = std::move(entries);
@@ -244,7 +246,7 @@ void FileListBox::settle() const {
   const std::function<void(std::size_t)> report = [&](std::size_t done) {
     if (progress_) {
       progress_({ListingProgress::Stage::LookingUp, static_cast<int64_t>(done),
-                 static_cast<int64_t>(count)});
+                 static_cast<int64_t>(count), std::chrono::steady_clock::now() - listingStarted_});
     }
   };
   if (lookUpThreads_ > 1) {

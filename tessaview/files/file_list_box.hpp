@@ -98,6 +98,8 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   ListingProgressHook progress_;
   std::chrono::nanoseconds progressInterval_ = kProgressInterval;
   std::size_t lookUpThreads_ = 0;
+  // When the entries of the listing under way began to be read, for its progress reports.
+  mutable std::chrono::steady_clock::time_point listingStarted_;
 };
 
 }  // namespace tessaview

@@ -19,6 +19,10 @@ struct ListingProgress {
   Stage stage = Stage::Reading;
   int64_t done = 0;    // entries read, files looked up, or rows added
   int64_t total = -1;  // of how many, -1 while unknown
+  // How long the listing has run: since its folder's entries began to be read. A host that shows
+  // progress only for a listing that runs a while needs this, since a stage may run longer than
+  // an interval before it first reports (look-ups that wait on a slow file system).
+  std::chrono::nanoseconds elapsed{0};
 };
 
 using ListingProgressHook = std::function<void(const ListingProgress&)>;

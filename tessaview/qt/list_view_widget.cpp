@@ -624,9 +624,12 @@ void ListViewWidget::showListingProgress(const ListingProgress& progress) {
     // A posted call runs only once the listing has returned to the event loop: it ends the show.
     QTimer::singleShot(0, this, [this] { endListingProgress(); });
   }
-  // The first report comes a progress interval after the listing began.
-  const auto running = std::chrono::milliseconds(listingTime_.elapsed()) +
-                       std::chrono::duration_cast<std::chrono::milliseconds>(kProgressInterval);
+  // A report says how long the listing has run; one that does not (0) came at least a progress
+  // interval after the listing began.
+  const auto running =
+      std::max(progress.elapsed,
+               std::chrono::nanoseconds(std::chrono::milliseconds(listingTime_.elapsed())) +
+                   kProgressInterval);
   if (running < progressDelay_) return;
   progressText_ = progressTextOf(progress);
   if (!busyCursor_) {

@@ -524,6 +524,28 @@ TEST(ListViewTest, RemovedRowsAreToldAndTheirHandlesGoStale) {
   EXPECT_EQ(c.Index(), 1);
 }
 
+// Rows added after a removal have ids past those the removal marked: a sort must not take them
+// for removed rows (70 of them reach past the first word of the marks).
+TEST(ListViewTest, RowsAddedAfterARemovalAreSortedWithTheOthers) {
+  ListView view;
+  addRows(view, {u"m", u"b"});
+  view.ListItems()->Remove(1);
+  std::vector<std::u16string> names;
+  std::string expected = "b";
+  for (std::size_t i = 0; i < 70; ++i) {  // "c" ... "z", "cc" ... "zz", "ccc" ...
+    names.push_back(std::u16string(i / 24 + 1, static_cast<char16_t>(u'c' + i % 24)));
+  }
+  addRows(view, names);
+  std::vector<std::string> sorted;
+  for (const std::u16string& name : names) sorted.push_back(toDisplayUtf8(name));
+  std::sort(sorted.begin(), sorted.end());
+  for (const std::string& name : sorted) expected += "|" + name;
+
+  view.setSorted(true);
+  EXPECT_EQ(view.ListItems()->Count(), 71);
+  EXPECT_EQ(rowsOf(view), expected);
+}
+
 TEST(ListViewTest, SettersNotifyAndReadBack) {
   ListView view;
   NoticeLog log;

@@ -258,7 +258,7 @@ void RowStore::sortAll() {
   if (told) newPositions.assign(rows.begin(), rows.end());
   if (removedCount_ > 0) {
     for (uint32_t row = 0; row < rowCount_; ++row) {
-      if (removed_[row]) rows.push_back(row);
+      if (isRemoved(row)) rows.push_back(row);  // rows added since have no mark
     }
   }
   sorter().sort(rows, 0);

@@ -21,7 +21,8 @@ namespace tessaview {
 // included, those with the system attribute left out, each name once. Symbolic links to files
 // are listed; links to folders, dangling and looping links are not. Names come in the folder's
 // own order; there is no limit on their number. Where only a file server's records can carry
-// the system attribute, a folder whose first 32 files have no record is taken to hold none.
+// the system attribute, every file's record is read, so a file is listed or left out the same way
+// whatever the pattern and whatever else the folder holds.
 // Errors come from setPath and setPattern: setPath opens the folder and the Pattern set right
 // after it reads the folder, once. Only when a Path is read back without a Pattern after it do
 // ListCount and List read the folder, and raise what reading raises.

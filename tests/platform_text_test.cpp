@@ -108,6 +108,9 @@ TEST(TextTest, ErrnoMapsToTheTable) {
   EXPECT_EQ(errorNumberFromErrno(ENOENT), error::PathNotFound);
   EXPECT_EQ(errorNumberFromErrno(EACCES), error::PermissionDenied);
   EXPECT_EQ(errorNumberFromErrno(EIO), error::DeviceIoError);
+  EXPECT_EQ(errorNumberFromErrno(ENOSPC), error::DiskFull);
+  EXPECT_EQ(errorNumberFromErrno(EDQUOT), error::DiskFull);
+  EXPECT_STREQ(RuntimeError(61).what(), "Disk full");
   EXPECT_STREQ(RuntimeError(76).what(), "Path not found");
   EXPECT_STREQ(RuntimeError(70, "x").what(), "Permission denied: x");
 }

@@ -22,6 +22,8 @@ std::string errorMessage(int number) {
       return "File not found";
     case error::DeviceIoError:
       return "Device I/O error";
+    case error::DiskFull:
+      return "Disk full";
     case error::PermissionDenied:
       return "Permission denied";
     case error::PathFileAccessError:
@@ -64,6 +66,9 @@ int errorNumberFromErrno(int errnoValue) {
       return error::BadFileNameOrNumber;
     case ENOMEM:
       return error::OutOfMemory;
+    case ENOSPC:
+    case EDQUOT:
+      return error::DiskFull;
     case EOVERFLOW:
       return error::Overflow;
     case EIO:

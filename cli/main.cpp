@@ -72,8 +72,9 @@ struct Arguments {
 [[noreturn]] void printAndExit(const std::string& text) {
   const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
   if (!written) {
-    const RuntimeError failure(errorNumberFromErrno(errno), kStandardOutput);
-    std::fprintf(stderr, "tessaview-list: error %d: %s\n", failure.number(), failure.what());
+    const RuntimeError failure = RuntimeError::fromErrno(errno, kStandardOutput);
+    std::fprintf(stderr, "tessaview-list: error %d: %s\n", failure.number(),
+                 failure.fullMessage().c_str());
     std::exit(kExitError);
   }
   std::exit(0);
@@ -219,7 +220,8 @@ void loadAndList(HeadlessContainer& site, Tessaview& control, const Arguments& a
 }
 
 void reportError(const RuntimeError& failure) {
-  std::fprintf(stderr, "tessaview-list: error %d: %s\n", failure.number(), failure.what());
+  std::fprintf(stderr, "tessaview-list: error %d: %s\n", failure.number(),
+               failure.fullMessage().c_str());
 }
 
 // Prints the rows the list holds and flushes them; a write that fails is reported.

@@ -193,9 +193,9 @@ void EventTrace::write(std::string line) {
     const ssize_t result = ::write(fd_, line.data() + written, line.size() - written);
     if (result < 0 && errno == EINTR) continue;
     if (result <= 0) {
-      const RuntimeError failure(errorNumberFromErrno(result < 0 ? errno : ENOSPC), file_);
+      const RuntimeError failure = RuntimeError::fromErrno(result < 0 ? errno : ENOSPC, file_);
       std::fprintf(stderr, "tessaview-demo: trace stopped: error %d: %s\n", failure.number(),
-                   failure.what());
+                   failure.fullMessage().c_str());
       ::close(fd_);
       fd_ = -1;
       return;

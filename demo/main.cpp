@@ -78,7 +78,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 }
 
 void reportError(const tessaview::RuntimeError& error) {
-  std::fprintf(stderr, "tessaview-demo: Run-time error %d: %s\n", error.number(), error.what());
+  std::fprintf(stderr, "tessaview-demo: Run-time error %d: %s\n", error.number(),
+               error.fullMessage().c_str());
 }
 
 QString screenshotPath(const Options& options, const char* fallbackName) {

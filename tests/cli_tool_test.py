@@ -129,16 +129,18 @@ class WriteErrorTest(FolderCase):
         for index in range(3):
             self.make_file("file%d.txt" % index)
 
-    def assert_write_error(self, completed):
+    def assert_write_error(self, completed, number=rb"\d+", cause=rb".+"):
         self.assertEqual(completed.returncode, 1)
-        self.assertRegex(completed.stderr, rb"^tessaview-list: error \d+: .*standard output\n$")
+        self.assertRegex(completed.stderr, rb"^tessaview-list: error " + number +
+                         rb": .*standard output \(" + cause + rb"\)\n$")
 
     def test_a_full_device_is_an_error(self):
         cases = [("table", [self.folder]), ("tsv", ["--tsv", self.folder]), ("help", ["--help"]),
                  ("version", ["--version"])]
         for name, arguments in cases:
             with self.subTest(name), open("/dev/full", "wb") as full:
-                self.assert_write_error(run(*arguments, stdout=full))
+                self.assert_write_error(run(*arguments, stdout=full), rb"61",
+                                        rb"No space left on device")
 
     def test_a_closed_standard_output_is_an_error(self):
         for arguments in ([self.folder], ["--tsv", self.folder]):
@@ -154,6 +156,16 @@ class WriteErrorTest(FolderCase):
         self.assertEqual(completed.returncode, 1)
         self.assertEqual(len(names(completed.stdout)), 3)
         self.assertRegex(completed.stderr, rb"^tessaview-list: error \d+: ")
+
+
+class CauseTest(FolderCase):
+    def test_an_error_of_the_system_shows_its_cause(self):
+        loop = os.path.join(self.folder, "loop")
+        os.symlink("loop", loop)
+        completed = run(loop)
+        self.assertEqual(completed.returncode, 1)
+        self.assertRegex(completed.stderr, rb"^tessaview-list: error 75: Path/File access error: "
+                         rb".*/loop \(Too many levels of symbolic links\)\n$")
 
 
 class OneListingTest(FolderCase):

@@ -150,22 +150,30 @@ TEST(FileInfoTest, FailuresHaveTheirNumbers) {
   folder.addLink("dangling", "missing");
   folder.addLink("loop", "loop");
   const std::u16string prefix = prefixOf(folder);
+  // The cause is the system's own word where a system call failed, and none where our own
+  // check refused the name.
   const struct {
     std::u16string name;
     int number;
+    const char* cause;
   } kCases[] = {
-      {u"missing", error::FileNotFound},
-      {u"dangling", error::FileNotFound},
-      {u"file/inside", error::PathNotFound},
-      {u"loop", error::PathFileAccessError},
-      {std::u16string(u"nul\0name", 8), error::BadFileNameOrNumber},
-      {u"lone\xD800", error::BadFileNameOrNumber},
+      {u"missing", error::FileNotFound, "No such file or directory"},
+      {u"dangling", error::FileNotFound, "No such file or directory"},
+      {u"file/inside", error::PathNotFound, "Not a directory"},
+      {u"loop", error::PathFileAccessError, "Too many levels of symbolic links"},
+      {std::u16string(u"nul\0name", 8), error::BadFileNameOrNumber, ""},
+      {u"lone\xD800", error::BadFileNameOrNumber, ""},
   };
   for (const auto& row : kCases) {
     EXPECT_EQ(errorNumberOf([&] { (void)FileInfo::lookUp(prefix, row.name); }), row.number)
         << toDisplayUtf8(row.name);
-    EXPECT_EQ(errorNumberOf([&] { (void)FolderReader(prefix).lookUp(row.name); }), row.number)
-        << toDisplayUtf8(row.name);
+    try {
+      (void)FolderReader(prefix).lookUp(row.name);
+      ADD_FAILURE() << "found " << toDisplayUtf8(row.name);
+    } catch (const RuntimeError& failure) {
+      EXPECT_EQ(failure.number(), row.number) << toDisplayUtf8(row.name);
+      EXPECT_EQ(failure.cause(), row.cause) << toDisplayUtf8(row.name);
+    }
   }
   EXPECT_EQ(errorNumberOf([&] { (void)FileInfo::lookUp(prefix + u"gone/", u"file"); }),
             error::FileNotFound);

@@ -111,6 +111,22 @@ TEST(TextTest, ErrnoMapsToTheTable) {
   EXPECT_EQ(errorNumberFromErrno(ENOSPC), error::DiskFull);
   EXPECT_EQ(errorNumberFromErrno(EDQUOT), error::DiskFull);
   EXPECT_STREQ(RuntimeError(61).what(), "Disk full");
+}
+
+TEST(TextTest, AnErrnosErrorKeepsItsMessageAndCarriesTheSystemsCause) {
+  const RuntimeError loop = RuntimeError::fromErrno(ELOOP, "/srv/loop");
+  EXPECT_EQ(loop.number(), error::PathFileAccessError);
+  EXPECT_STREQ(loop.what(), "Path/File access error: /srv/loop");
+  EXPECT_EQ(loop.cause(), "Too many levels of symbolic links");
+  EXPECT_EQ(loop.fullMessage(),
+            "Path/File access error: /srv/loop (Too many levels of symbolic links)");
+  const RuntimeError copy = loop;  // what a host keeps to report later
+  EXPECT_EQ(copy.cause(), loop.cause());
+
+  const RuntimeError own(error::InvalidPropertyValue, "form");
+  EXPECT_EQ(own.cause(), "");
+  EXPECT_EQ(own.fullMessage(), "Invalid property value: form");
+  EXPECT_STREQ(RuntimeError::fromErrno(ENOENT).what(), "Path not found");
   EXPECT_STREQ(RuntimeError(76).what(), "Path not found");
   EXPECT_STREQ(RuntimeError(70, "x").what(), "Permission denied: x");
 }

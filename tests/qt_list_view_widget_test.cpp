@@ -340,6 +340,22 @@ TEST_F(ListViewWidgetTest, AppearanceFollowsTheControlsSettings) {
   EXPECT_FALSE(drawn.strikeOut());
 }
 
+TEST_F(ListViewWidgetTest, TheMessageBoxShowsTheSystemsCauseBelowTheMessage) {
+  site_->connectEvent(u"KeyPress", [](std::span<const ArgumentRef>) {
+    throw RuntimeError::fromErrno(ELOOP, "/loop");
+  });
+  QSignalSpy reports(&errors_, &RunTimeErrorReport::reported);
+  widget().setFocus();
+  QTest::keyClick(&widget(), Qt::Key_B);
+  ASSERT_EQ(reports.count(), 1);
+  EXPECT_EQ(reports.at(0).at(1).toString(), QStringLiteral("Path/File access error: /loop"));
+  ASSERT_NE(errors_.openMessageBox(), nullptr);
+  EXPECT_EQ(errors_.openMessageBox()->text(),
+            QStringLiteral("Run-time error 75\n\nPath/File access error: /loop\n\n"
+                           "Too many levels of symbolic links"));
+  errors_.openMessageBox()->close();
+}
+
 TEST_F(ListViewWidgetTest, AHandlersErrorIsReportedAndTheListKeepsWorking) {
   site_->connectEvent(u"KeyPress", [](std::span<const ArgumentRef>) {
     throw RuntimeError(error::PathNotFound, "/nowhere");

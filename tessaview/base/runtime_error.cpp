@@ -1,6 +1,7 @@
 #include "tessaview/base/runtime_error.hpp"
 
 #include <cerrno>
+#include <system_error>
 
 namespace tessaview {
 
@@ -51,6 +52,28 @@ RuntimeError::RuntimeError(int number)
 RuntimeError::RuntimeError(int number, std::string_view detail)
     : std::runtime_error(errorMessage(number) + ": " + std::string(detail)), number_(number) {}
 
+RuntimeError::RuntimeError(int number, std::string_view detail, std::string_view cause)
+    : std::runtime_error(detail.empty() ? errorMessage(number)
+                                        : errorMessage(number) + ": " + std::string(detail)),
+      number_(number),
+      cause_(cause.empty() ? nullptr : std::make_shared<const std::string>(cause)) {}
+
+RuntimeError RuntimeError::fromErrno(int errnoValue, std::string_view detail) {
+  return RuntimeError(errorNumberFromErrno(errnoValue), detail, errnoText(errnoValue));
+}
+
+const std::string& RuntimeError::cause() const noexcept {
+  static const std::string none;
+  return cause_ ? *cause_ : none;
+}
+
+std::string RuntimeError::fullMessage() const {
+  if (!cause_) return what();
+  return std::string(what()) + " (" + *cause_ + ")";
+}
+
+std::string errnoText(int errnoValue) { return std::generic_category().message(errnoValue); }
+
 int errorNumberFromErrno(int errnoValue) {
   switch (errnoValue) {
     case ENOENT:
@@ -84,9 +107,7 @@ int errorNumberFromErrno(int errnoValue) {
 }
 
 void throwFromErrno(int errnoValue, std::string_view detail) {
-  const int number = errorNumberFromErrno(errnoValue);
-  if (detail.empty()) throw RuntimeError(number);
-  throw RuntimeError(number, detail);
+  throw RuntimeError::fromErrno(errnoValue, detail);
 }
 
 }  // namespace tessaview

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,16 +40,31 @@ class TESSAVIEW_PLATFORM_EXPORT RuntimeError : public std::runtime_error {
   explicit RuntimeError(int number);
   // what() is the platform's message, ": ", then the detail (the entry or file concerned).
   RuntimeError(int number, std::string_view detail);
+  // As above, with the system's own words for what failed (the errno's text, such as "Too many
+  // levels of symbolic links"). The cause stays apart from what(), so the message of a numbered
+  // error reads the same on every system.
+  RuntimeError(int number, std::string_view detail, std::string_view cause);
+  // The run-time error for an errno value: its number, the detail, and the errno's text as cause.
+  static RuntimeError fromErrno(int errnoValue, std::string_view detail = {});
 
   int number() const noexcept { return number_; }
+  // The system's cause, or "" where the error has none of its own (a malformed document).
+  const std::string& cause() const noexcept;
+  // What a host shows: what(), then the cause in parentheses where there is one.
+  std::string fullMessage() const;
 
  private:
   int number_;
+  // Shared, so that copying the exception cannot throw.
+  std::shared_ptr<const std::string> cause_;
 };
 
 // The one place where errno values become run-time error numbers.
 TESSAVIEW_PLATFORM_EXPORT int errorNumberFromErrno(int errnoValue);
-// Throws the run-time error for errnoValue; detail names what was being accessed.
+// The system's text for an errno value ("No such file or directory").
+TESSAVIEW_PLATFORM_EXPORT std::string errnoText(int errnoValue);
+// Throws the run-time error for errnoValue, its text as the cause; detail names what was being
+// accessed.
 [[noreturn]] TESSAVIEW_PLATFORM_EXPORT void throwFromErrno(int errnoValue,
                                                            std::string_view detail = {});
 

@@ -11,9 +11,13 @@ RunTimeErrorReport::RunTimeErrorReport(QWidget* dialogParent, QObject* parent)
     : QObject(parent), dialogParent_(dialogParent) {}
 
 QString RunTimeErrorReport::messageText(const RuntimeError& error) {
-  return QStringLiteral("Run-time error %1\n\n%2")
-      .arg(error.number())
-      .arg(QString::fromUtf8(error.what()));
+  QString text = QStringLiteral("Run-time error %1\n\n%2")
+                     .arg(error.number())
+                     .arg(QString::fromUtf8(error.what()));
+  // The system's own words go below the message, which stays the same on every system.
+  if (!error.cause().empty())
+    text += QStringLiteral("\n\n") + QString::fromStdString(error.cause());
+  return text;
 }
 
 QMessageBox* RunTimeErrorReport::openMessageBox() const { return messageBox_.data(); }
@@ -21,7 +25,7 @@ QMessageBox* RunTimeErrorReport::openMessageBox() const { return messageBox_.dat
 void RunTimeErrorReport::report(const RuntimeError& error) {
   if (handler_ && handler_(error)) return;
   const QString message = QString::fromUtf8(error.what());
-  std::fprintf(stderr, "Run-time error %d: %s\n", error.number(), error.what());
+  std::fprintf(stderr, "Run-time error %d: %s\n", error.number(), error.fullMessage().c_str());
   std::fflush(stderr);
 
   // Shown without a nested event loop: the handler that failed has already ended, and the

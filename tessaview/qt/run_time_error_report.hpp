@@ -48,7 +48,8 @@ class TESSAVIEW_QT_EXPORT RunTimeErrorReport : public QObject {
     return false;
   }
 
-  // The text the message box shows for an error: "Run-time error N", a blank line, the message.
+  // The text the message box shows for an error: "Run-time error N", a blank line, the message,
+  // and where the system gave one, a blank line and its cause.
   static QString messageText(const RuntimeError& error);
   // The message box of the latest report while it is open, else null.
   QMessageBox* openMessageBox() const;

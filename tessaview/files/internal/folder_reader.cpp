@@ -20,7 +20,9 @@ std::string displayName(const std::string& bytes) { return toDisplayUtf8(decodeF
 [[noreturn]] void throwLookUpFailure(int errnoValue, const std::string& pathBytes) {
   // A missing file has its own number, so that a caller can tell a file that vanished after
   // the listing from every other failure.
-  if (errnoValue == ENOENT) throw RuntimeError(error::FileNotFound, displayName(pathBytes));
+  if (errnoValue == ENOENT) {
+    throw RuntimeError(error::FileNotFound, displayName(pathBytes), errnoText(ENOENT));
+  }
   throwFromErrno(errnoValue, displayName(pathBytes));
 }
 

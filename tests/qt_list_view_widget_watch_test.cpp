@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
@@ -140,19 +141,67 @@ TEST_F(ListViewWidgetWatchTest, ANewPathMovesTheWatchToTheNewFolder) {
   EXPECT_TRUE(rowsBecome("y.txt 6|x.txt 5")) << rows();
 }
 
-TEST(TessaviewWidgetWatch, TheQtFaceOptsInThroughItsWatchingProperty) {
+TEST(TessaviewWidgetWatch, TheQtFaceFollowsFilesCreatedRemovedAndRenamedKeepingTheCurrentFile) {
   test::TempFolder folder;
   folder.addFile("a.txt", 1);
+  folder.addFile("m.txt", 2);
   TessaviewWidget files;
   files.resize(400, 300);
   files.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&files));
   files.setPath(QString::fromStdString(folder.path()));
+  const auto names = [&] {
+    QStringList shown;
+    for (int row = 0; row < files.rowCount(); ++row)
+      shown << QFileInfo(files.filePath(row)).fileName();
+    return shown.join(u'|').toStdString();
+  };
+  const auto namesBecome = [&](const std::string& expected) {
+    return QTest::qWaitFor([&] { return names() == expected; }, kWithinMilliseconds);
+  };
+  ASSERT_EQ(names(), "m.txt|a.txt");
+  files.view()->setFocus();
+  QTest::keyClick(files.view(), Qt::Key_Home);  // m.txt, the first row, current and selected
+  const QString current = QString::fromStdString(folder.pathOf("m.txt"));
+  ASSERT_EQ(files.currentFilePath(), current);
+
   EXPECT_FALSE(files.property("watching").toBool());
   QSignalSpy told(&files, &TessaviewWidget::watchingChanged);
   ASSERT_TRUE(files.setProperty("watching", true));
   EXPECT_EQ(told.count(), 1);
-  folder.addFile("b.txt", 2);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return files.rowCount() == 2; }, kWithinMilliseconds));
+
+  folder.addFile("b.txt", 3);
+  EXPECT_TRUE(namesBecome("m.txt|b.txt|a.txt")) << names();
+  folder.remove("a.txt");
+  EXPECT_TRUE(namesBecome("m.txt|b.txt")) << names();
+  ASSERT_EQ(std::rename(folder.pathOf("b.txt").c_str(), folder.pathOf("z.txt").c_str()), 0);
+  EXPECT_TRUE(namesBecome("z.txt|m.txt")) << names();
+  // m.txt moved down a row and is still the current and only selected file.
+  EXPECT_EQ(files.currentFilePath(), current);
+  EXPECT_EQ(files.selectedFilePaths(), QStringList{current});
+}
+
+TEST_F(ListViewWidgetWatchTest, ARefreshKeepsTheScrollPositionByName) {
+  // Enough rows to scroll: the list shows about a dozen.
+  for (int i = 0; i < 200; ++i) folder_.addFile("row-" + std::to_string(100 + i) + ".txt", 1);
+  widget().setWatching(false);
+  control().Refresh();
+  widget().setWatching(true);
+  widget().scrollTo(widget().itemModel().index(100, 0), QAbstractItemView::PositionAtTop);
+  const auto topName = [&] {
+    const QModelIndex top = widget().indexAt(QPoint(2, 2));
+    return top.isValid() ? top.data().toString().toStdString() : std::string("(none)");
+  };
+  const std::string before = topName();
+  ASSERT_NE(before, "(none)");
+
+  // Three files listed above the top row, one below it: the same file stays at the top.
+  QSignalSpy refreshes(&widget(), &ListViewWidget::watchRefreshed);
+  for (const char* name : {"zz-1.txt", "zz-2.txt", "zz-3.txt", "a-1.txt"}) folder_.addFile(name);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return control().ListItems()->Count() == 206; }, kWithinMilliseconds));
+  ASSERT_GE(refreshes.count(), 1);
+  EXPECT_EQ(topName(), before);
 }
 
 }  // namespace

@@ -15,9 +15,12 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolTip>
 #include <string>
@@ -279,6 +282,88 @@ TEST_F(DirectoryListBoxTest, TheBoxShowsWhetherItHasTheKeyboard) {
   // Without the keyboard its selection takes colours that differ from the active ones.
   EXPECT_NE(box_.palette().color(QPalette::Inactive, QPalette::Highlight),
             box_.palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+// A style that keeps each entry's option and each focus rectangle it is asked to draw.
+class RecordingStyle : public QProxyStyle {
+ public:
+  RecordingStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_ItemViewItem) {
+      const auto* entry = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+      entries.push_back({entry->text, entry->state, entry->palette.currentColorGroup()});
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_FrameFocusRect) focusRects.push_back({option->rect, option->state});
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+
+  struct Entry {
+    QString text;
+    QStyle::State state;
+    QPalette::ColorGroup colours;
+  };
+  mutable std::vector<Entry> entries;
+  mutable std::vector<std::pair<QRect, QStyle::State>> focusRects;
+};
+
+TEST(DirectoryListBoxFocus, TheCurrentEntryShowsWhetherTheBoxHasTheKeyboard) {
+  test::TempFolder folder;
+  folder.addFolder("alpha");
+  QWidget window;
+  window.resize(300, 300);
+  DirectoryListBox box(&window);
+  box.setGeometry(0, 0, 200, 300);
+  auto* other = new QLineEdit(&window);
+  other->setGeometry(210, 0, 80, 24);
+  RecordingStyle style;
+  box.setStyle(&style);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  box.setPath(decodeFileName(folder.path()));
+  const QString current = box.currentFolderEntry()->text(0);
+  // What the style was asked to draw for the current entry in one paint, and the focus
+  // rectangles of that paint.
+  const auto paint = [&] {
+    style.entries.clear();
+    style.focusRects.clear();
+    box.viewport()->repaint();
+    for (const RecordingStyle::Entry& entry : style.entries) {
+      if (entry.text == current) return entry;
+    }
+    ADD_FAILURE() << "the current entry was not drawn";
+    return RecordingStyle::Entry{};
+  };
+  const QRect row = box.visualItemRect(box.currentFolderEntry());
+
+  box.setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box.hasFocus(); }));
+  RecordingStyle::Entry drawn = paint();
+  EXPECT_TRUE(drawn.state & QStyle::State_Selected);
+  EXPECT_TRUE(drawn.state & QStyle::State_Active);
+  EXPECT_EQ(drawn.colours, QPalette::Active);
+  // One focus rectangle, over the whole row of the current entry.
+  ASSERT_EQ(style.focusRects.size(), 1u);
+  EXPECT_EQ(style.focusRects[0].first, QRect(0, row.top(), box.viewport()->width(), row.height()));
+  EXPECT_TRUE(style.focusRects[0].second & QStyle::State_Item);
+
+  // Another control of the same window has the keyboard: no focus rectangle, and the selection
+  // in the inactive colours, which differ from the active ones.
+  other->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+  drawn = paint();
+  EXPECT_TRUE(drawn.state & QStyle::State_Selected);
+  EXPECT_FALSE(drawn.state & QStyle::State_Active);
+  EXPECT_EQ(drawn.colours, QPalette::Inactive);
+  EXPECT_TRUE(style.focusRects.empty());
+  EXPECT_NE(box.palette().color(QPalette::Inactive, QPalette::Highlight),
+            box.palette().color(QPalette::Active, QPalette::Highlight));
 }
 
 TEST(DirectoryListBox, StartsOnTheCurrentWorkingFolder) {

@@ -9,6 +9,7 @@
 //     <0xFF>.txt            a name that is not UTF-8
 //     the-name-of-this-file-is-far-too-long-for-its-column.txt
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -169,7 +170,13 @@ class ListViewWidgetDisplayTest : public ::testing::Test {
 };
 
 TEST_F(ListViewWidgetDisplayTest, CutOffCellsGiveTheirFullTextAsATooltipAndOthersNone) {
+  ASSERT_EQ(::chmod(folder_.pathOf("a.txt").c_str(), 0444), 0);  // read-only: a flag to show
+  control().Refresh();
   widget().header()->resizeSection(3, 70);  // the date column, too narrow for a whole date
+  // The flags' column, too narrow for any: below the header's least section width, which a
+  // few flags fit.
+  widget().header()->setMinimumSectionSize(1);
+  widget().header()->resizeSection(4, 6);
   const int longRow = rowOf(fromUtf8(kLongName));
   const int bigRow = rowOf(u"big.txt");
   const int shortRow = rowOf(u"a.txt");
@@ -186,7 +193,11 @@ TEST_F(ListViewWidgetDisplayTest, CutOffCellsGiveTheirFullTextAsATooltipAndOther
       {"a cut date", shortRow, 3,
        QString::fromStdU16String(control().ListItems()->Item(shortRow + 1).SubItems(3))},
       {"an extension that fits", shortRow, 1, QString()},
+      {"cut flags", shortRow, 4,
+       QString::fromStdU16String(control().ListItems()->Item(shortRow + 1).SubItems(4))},
+      {"no flags", bigRow, 4, QString()},
   };
+  ASSERT_TRUE(control().ListItems()->Item(shortRow + 1).SubItems(4).starts_with(u'r'));
   for (const Case& test : cases)
     EXPECT_EQ(toolTipAt(test.row, test.column), test.expected) << test.name;
 }

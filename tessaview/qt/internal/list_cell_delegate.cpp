@@ -47,6 +47,8 @@ bool ListCellDelegate::isCut(const QStyleOptionViewItem& option, const QModelInd
   QStyleOptionViewItem cell = option;
   QStyledItemDelegate::initStyleOption(&cell, index);
   cell.text = fullText(index);
+  // Blanks (the flags of a file that has none) show nothing to read, cut or not.
+  if (cell.text.trimmed().isEmpty()) return false;
   return !fits(cell, cell.text);
 }
 

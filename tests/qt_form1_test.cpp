@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <algorithm>
 #include <cctype>
@@ -241,21 +242,36 @@ TEST_F(Form1Test, TheProgramWritesAScreenshotShowingTheFiveCaptions) {
 TEST_F(Form1Test, QtsOwnOptionsReachQtAndUnknownOnesAreRefused) {
   test::TempFolder output;
   const QString shot = QString::fromStdString(output.pathOf("reversed.png"));
+  const QString platformShot = QString::fromStdString(output.pathOf("platform.png"));
   struct Case {
     const char* name;
     QStringList arguments;
+    const char* platformVariable;  // QT_QPA_PLATFORM for the run
     int exitCode;
   } cases[] = {
-      {"Qt's options", {"-style", "fusion", "-reverse", "--watch", "--screenshot", shot}, 0},
-      {"an option of neither", {"-bogus", "--screenshot", shot}, 2},
+      {"Qt's options",
+       {"-style", "fusion", "-reverse", "--watch", "--screenshot", shot},
+       "offscreen",
+       0},
+      // A platform that does not exist in the environment: Qt takes the one of -platform.
+      {"-platform",
+       {"-platform", "offscreen", "--screenshot", platformShot},
+       "no-such-platform",
+       0},
+      {"an option of neither", {"-bogus", "--screenshot", shot}, "offscreen", 2},
   };
   for (const Case& test : cases) {
     QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QString::fromLatin1(test.platformVariable));
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TESSAVIEW_DEMO_PROGRAM), test.arguments);
     ASSERT_TRUE(program.waitForFinished(60000)) << test.name;
     EXPECT_EQ(program.exitCode(), test.exitCode)
         << test.name << ": " << program.readAllStandardError().toStdString();
   }
+  EXPECT_FALSE(QImage(platformShot).isNull());
   // Drawn right to left: Dir1's first entry, the root, sits at its right edge, not its left.
   const QImage image(shot);
   ASSERT_FALSE(image.isNull());

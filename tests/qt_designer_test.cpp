@@ -21,12 +21,14 @@
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 
 #include "demo/form1.hpp"
 #include "demo/form1_document.hpp"
 #include "tessaview/automation/property_bag.hpp"
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/control_site.hpp"
@@ -458,6 +460,93 @@ TEST_F(DesignerTest, AResizeByHandleSavesTheExtentsInHimetricAndRunsUserControlR
   EXPECT_EQ(moved.bounds.left, 2400 + DesignSurface::kGridTwips);
   EXPECT_EQ(moved.bounds.top, 360 + DesignSurface::kGridTwips);
   EXPECT_EQ(moved.bounds.width, width);
+}
+
+// Form1 with Tessaview1's bounds changed; its extents and font as they were.
+void rewriteTessaview1(const std::string& fileName, const TwipsRect& bounds,
+                       const PropertyBag* savedSet = nullptr) {
+  FormFile form;
+  FormFile::read(decodeFileName(fileName), form);
+  FormControl& tessaview1 = *form.findControl(u"Tessaview1");
+  tessaview1.bounds = bounds;
+  if (savedSet != nullptr) tessaview1.properties = *savedSet;
+  form.write(decodeFileName(fileName));
+}
+
+TEST_F(DesignerTest, AControlSizedByItsExtentsIsDesignedSavedAndRunAtThatSize) {
+  // Bounds of 5775 x 4215 twips, extents of 3015 x 2400 twips: the extents size the control.
+  PropertyBag savedSet;
+  savedSet.setEntry(u"_extentx", int32_t{5318});
+  savedSet.setEntry(u"_extenty", int32_t{4233});
+  rewriteTessaview1(folder_.pathOf("form1.json"), {2400, 360, 5775, 4215}, &savedSet);
+  opened();
+  const int dpi = designer_.surface().host().logicalDpiX();
+  const auto pixels = [dpi](int32_t twips) { return FormHost::pixelsFromTwips(twips, dpi); };
+  EXPECT_EQ(site().size(), QSize(pixels(3015), pixels(2400)));
+  EXPECT_EQ(designer_.surface().form().findControl(u"Tessaview1")->bounds,
+            (TwipsRect{2400, 360, 3015, 2400}));
+  EXPECT_FALSE(designer_.isModified());
+
+  // Saved and read back: bounds and extents agree, and run mode shows the same size.
+  ASSERT_TRUE(designer_.save());
+  FormFile saved;
+  FormFile::read(decodeFileName(folder_.pathOf("form1.json")), saved);
+  EXPECT_EQ(saved.findControl(u"Tessaview1")->bounds, (TwipsRect{2400, 360, 3015, 2400}));
+  EXPECT_EQ(describe(saved.findControl(u"Tessaview1")->properties),
+            "_extentx=int32:5318 _extenty=int32:4233");
+  {
+    RunTimeErrorReport runErrors;
+    demo::Form1 form1(saved, runErrors);
+    EXPECT_EQ(form1.window().controlSite(u"Tessaview1").size(), site().size());
+  }
+
+  // Resized in the designer, saved, run: the new size, from the extents written for it.
+  const QRect resized = site().geometry().adjusted(0, 0, 45, -30);
+  designer_.surface().place(QStringLiteral("Tessaview1"), resized);
+  ASSERT_TRUE(designer_.save());
+  FormFile resave;
+  FormFile::read(decodeFileName(folder_.pathOf("form1.json")), resave);
+  FormControl& placed = *resave.findControl(u"Tessaview1");
+  EXPECT_EQ(placed.properties.ReadProperty(u"_extentx", {}),
+            Variant(FormHost::himetricFromTwips(placed.bounds.width)));
+  placed.bounds.width = 1;  // the extents alone give the size
+  placed.bounds.height = 1;
+  RunTimeErrorReport runErrors;
+  demo::Form1 form1(resave, runErrors);
+  EXPECT_EQ(form1.window().controlSite(u"Tessaview1").size(), resized.size());
+}
+
+TEST_F(DesignerTest, AMoveBeyondTheTwipsOfAFormIsOverflowAndChangesNothing) {
+  const TwipsRect farRight{std::numeric_limits<int32_t>::max() - 60, 360, 5775, 4215};
+  rewriteTessaview1(folder_.pathOf("form1.json"), farRight);
+  opened();
+  const QRect where = site().geometry();
+  SelectionFrame& frame = designer_.surface().selectionFrame();
+  frame.setFocus();
+  QSignalSpy reported(&errors_, &RunTimeErrorReport::reported);
+  QTest::keyClick(&frame, Qt::Key_Right);
+  ASSERT_EQ(reported.count(), 1);
+  EXPECT_EQ(reported.at(0).at(0).toInt(), 6);
+  if (QMessageBox* box = errors_.openMessageBox()) box->close();
+  EXPECT_EQ(designer_.surface().form().findControl(u"Tessaview1")->bounds, farRight);
+  EXPECT_EQ(site().geometry(), where);
+  EXPECT_FALSE(designer_.isModified());
+
+  // A place whose twips do not fit: the same.
+  try {
+    designer_.surface().place(QStringLiteral("Tessaview1"), where.translated(1'000'000, 0));
+    ADD_FAILURE() << "a place beyond the twips of a form was taken";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), 6);
+  }
+  EXPECT_EQ(designer_.surface().form().findControl(u"Tessaview1")->bounds, farRight);
+  EXPECT_EQ(site().geometry(), where);
+
+  frame.setFocus();
+  QTest::keyClick(&frame, Qt::Key_Left);
+  EXPECT_EQ(designer_.surface().form().findControl(u"Tessaview1")->bounds.left,
+            farRight.left - DesignSurface::kGridTwips);
+  EXPECT_TRUE(designer_.isModified());
 }
 
 TEST_F(DesignerTest, TheControlsEventsAtDesignTimeGoToTheEventLog) {

@@ -8,9 +8,13 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/control_site.hpp"
@@ -151,6 +155,187 @@ TEST(FormHost, AnErrorReachingTheRunTimeIsShownAndWrittenAndTheProgramGoesOn) {
   EXPECT_TRUE(box->isVisible());
   EXPECT_EQ(box->text(), QStringLiteral("Run-time error 9\n\nSubscript out of range"));
   box->close();
+}
+
+constexpr int32_t kMostTwips = std::numeric_limits<int32_t>::max();
+constexpr int32_t kLeastTwips = std::numeric_limits<int32_t>::min();
+
+// The error number a call raises, or 0.
+template <typename Call>
+int errorOf(Call&& call) {
+  try {
+    call();
+  } catch (const RuntimeError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+struct LengthCase {
+  const char* what;
+  int32_t twips;
+  int dotsPerInch;
+  std::optional<int> pixels;  // none: 6, Overflow
+};
+
+TEST(FormHost, TwipsBecomePixelsToTheNearestOneWhateverTheirSize) {
+  const LengthCase cases[] = {
+      {"one pixel", 15, 96, 1},
+      {"below a half", 7, 96, 0},
+      {"a half, away from zero", 6, 120, 1},
+      {"a negative half, away from zero", -6, 120, -1},
+      {"past 22 million twips", 22'500'000, 96, 1'500'000},
+      {"the most twips", kMostTwips, 96, 143'165'576},
+      {"the least twips", kLeastTwips, 96, -143'165'577},
+      {"the most twips at 1440 dots per inch", kMostTwips, 1440, kMostTwips},
+      {"beyond an int at 1441 dots per inch", kMostTwips, 1441, std::nullopt},
+      {"below an int at 2880 dots per inch", kLeastTwips, 2880, std::nullopt},
+  };
+  for (const LengthCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.pixels) {
+      EXPECT_EQ(FormHost::pixelsFromTwips(c.twips, c.dotsPerInch), *c.pixels);
+    } else {
+      EXPECT_EQ(errorOf([&] { FormHost::pixelsFromTwips(c.twips, c.dotsPerInch); }),
+                error::Overflow);
+    }
+  }
+  EXPECT_EQ(FormHost::twipsFromPixels(143'165'576, 96), 2'147'483'640);
+  EXPECT_EQ(FormHost::twipsFromPixels(-143'165'576, 96), -2'147'483'640);
+  EXPECT_EQ(errorOf([] { FormHost::twipsFromPixels(143'165'577, 96); }), error::Overflow);
+}
+
+struct PlacementCase {
+  const char* what;
+  TwipsRect twips;
+  int dotsPerInch;
+  std::optional<QRect> pixels;  // none: 6, Overflow
+};
+
+TEST(FormHost, APlacementIsGivenWholeOrRefusedWithOverflow) {
+  constexpr int kWidestPixels = QWIDGETSIZE_MAX;
+  const PlacementCase cases[] = {
+      {"far places", {kMostTwips, kLeastTwips, 15, 30}, 96, QRect(143'165'576, -143'165'577, 1, 2)},
+      {"the widest widget", {0, 0, kWidestPixels * 15, 15}, 96, QRect(0, 0, kWidestPixels, 1)},
+      {"a pixel wider", {0, 0, (kWidestPixels + 1) * 15, 15}, 96, std::nullopt},
+      {"a pixel taller", {0, 0, 15, (kWidestPixels + 1) * 15}, 96, std::nullopt},
+      {"the most twips wide", {0, 0, kMostTwips, 15}, 96, std::nullopt},
+      {"a left beyond an int", {kMostTwips, 0, 0, 0}, 1441, std::nullopt},
+      {"a right edge beyond an int", {kMostTwips, 0, 1, 1}, 1440, std::nullopt},
+      {"a bottom edge beyond an int", {0, kMostTwips - 1, 2, 2}, 1440, std::nullopt},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.pixels) {
+      EXPECT_EQ(FormHost::pixelsFromTwips(c.twips, c.dotsPerInch), *c.pixels);
+    } else {
+      EXPECT_EQ(errorOf([&] { FormHost::pixelsFromTwips(c.twips, c.dotsPerInch); }),
+                error::Overflow);
+    }
+  }
+}
+
+FormControl tessaviewNamed(std::u16string name, TwipsRect bounds, PropertyBag savedSet = {}) {
+  return {std::move(name), FormHost::kTessaviewClass, bounds, std::move(savedSet)};
+}
+
+PropertyBag extents(Variant x, Variant y = {}) {
+  PropertyBag savedSet;
+  savedSet.setEntry(FormHost::kExtentXEntry, std::move(x));
+  if (!y.isEmpty()) savedSet.setEntry(FormHost::kExtentYEntry, std::move(y));
+  return savedSet;
+}
+
+std::vector<int> reportedNumbers(const QSignalSpy& reports) {
+  std::vector<int> numbers;
+  for (const QList<QVariant>& report : reports) numbers.push_back(report.at(0).toInt());
+  return numbers;
+}
+
+TEST(FormHost, AControlPlacedBeyondWhatAWidgetTakesIsOverflowAndIsNotCreated) {
+  RunTimeErrorReport errors;
+  QSignalSpy reports(&errors, &RunTimeErrorReport::reported);
+  FormHost host(
+      formWith(
+          {{u"Dir1", FormHost::kDirectoryListBoxClass, {22'500'000, 75, 1500, 3000}, {}},
+           tessaviewNamed(u"Wide", {0, 0, 2'000'000'000, 2400}),
+           tessaviewNamed(u"WideByExtent", {0, 0, 3015, 2400}, extents(int32_t{2'000'000'000})),
+           tessaviewNamed(u"Negative", {0, 0, 3015, 2400}, extents(int32_t{5318}, int32_t{-1})),
+           tessaviewNamed(u"NotANumber", {0, 0, 3015, 2400}, extents(Variant(u"wide"))),
+           tessaviewNamed(u"Tessaview1", {1800, 75, 3015, 2400})}),
+      errors);
+  EXPECT_EQ(reportedNumbers(reports), (std::vector<int>{6, 6, 6, 13}));
+  // Nothing of a refused control was made: no widget, no control, no change notice anywhere.
+  EXPECT_EQ(host.controlNames(), (std::vector<std::u16string>{u"Dir1", u"Tessaview1"}));
+  EXPECT_EQ(host.findChildren<ControlSite*>().size(), 1);
+  EXPECT_EQ(host.directoryListBox(u"Dir1").geometry(), QRect(1'500'000, 5, 100, 200));
+  EXPECT_EQ(host.controlSite(u"Tessaview1").geometry(), QRect(120, 5, 201, 160));
+}
+
+TEST(FormHost, AClientAreaBeyondWhatAWindowTakesIsOverflowAndTheWindowKeepsItsPlace) {
+  RunTimeErrorReport errors;
+  QSignalSpy reports(&errors, &RunTimeErrorReport::reported);
+  FormFile form = formWith({tessaviewAt({0, 0, 3015, 2400})});
+  form.setClientArea({300, 450, 6000, 2'000'000'000});
+  FormHost host(form, errors);
+  EXPECT_EQ(reportedNumbers(reports), (std::vector<int>{6}));
+  EXPECT_EQ(host.geometry(), QWidget().geometry());  // as a new window has it, left and top too
+  EXPECT_EQ(host.controlSite(u"Tessaview1").geometry(), QRect(0, 0, 201, 160));
+}
+
+TEST(FormHost, HimetricAndTwipsRoundTripAndRoundToTheNearestUnit) {
+  EXPECT_EQ(FormHost::himetricFromTwips(5775), 10186);  // 10186.46
+  EXPECT_EQ(FormHost::himetricFromTwips(4215), 7435);   // 7435.42
+  EXPECT_EQ(FormHost::himetricFromTwips(36), 64);       // 63.5, away from zero
+  EXPECT_EQ(FormHost::himetricFromTwips(-36), -64);
+  EXPECT_EQ(FormHost::twipsFromHimetric(10186), 5775);  // 5774.74
+  // The longest extent in twips, and the longest length in twips that an extent holds.
+  EXPECT_EQ(FormHost::twipsFromHimetric(kMostTwips), 1'217'471'044);  // 1217471043.97
+  EXPECT_EQ(FormHost::himetricFromTwips(1'217'471'044), kMostTwips);  // 2147483647.06
+  EXPECT_EQ(errorOf([] { FormHost::himetricFromTwips(1'217'471'045); }), error::Overflow);
+  for (int32_t twips = -20'000; twips <= 20'000; ++twips) {
+    ASSERT_EQ(FormHost::twipsFromHimetric(FormHost::himetricFromTwips(twips)), twips);
+  }
+}
+
+struct ExtentCase {
+  const char* what;
+  PropertyBag savedSet;
+  QSize pixels;
+};
+
+// Bounds of 5775 x 4215 twips (385 x 281 pixels) and extents of 3015 x 2400 twips (201 x 160).
+TEST(FormHost, ATessaviewTakesItsSizeFromTheExtentsItsSavedSetHolds) {
+  PropertyBag upperCase;
+  upperCase.setEntry(u"_EXTENTX", int32_t{5318});
+  upperCase.setEntry(u"_ExtentY", int32_t{4233});
+  const ExtentCase cases[] = {
+      {"no extents: the bounds", {}, QSize(385, 281)},
+      {"extents as the bounds", extents(int32_t{10186}, int32_t{7435}), QSize(385, 281)},
+      {"other extents", extents(int32_t{5318}, int32_t{4233}), QSize(201, 160)},
+      {"a width alone", extents(int32_t{5318}), QSize(201, 281)},
+      {"names in any case", upperCase, QSize(201, 160)},
+      {"16-bit integers", extents(int16_t{5318}, int16_t{4233}), QSize(201, 160)},
+      {"no size at all", extents(int32_t{0}, int32_t{0}), QSize(0, 0)},
+  };
+  for (const ExtentCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunTimeErrorReport errors;
+    QSignalSpy reports(&errors, &RunTimeErrorReport::reported);
+    FormHost host(
+        formWith({tessaviewAt({1800, 75, 5775, 4215}, c.savedSet),
+                  {u"Dir1", FormHost::kDirectoryListBoxClass, {150, 75, 1500, 3000}, c.savedSet}}),
+        errors);
+    EXPECT_EQ(reports.count(), 0);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ControlSite& site = host.controlSite(u"Tessaview1");
+    EXPECT_EQ(site.geometry(), QRect(QPoint(120, 5), c.pixels));
+    EXPECT_EQ(site.control().listView().Width(), static_cast<float>(c.pixels.width()));
+    EXPECT_EQ(site.control().listView().Height(), static_cast<float>(c.pixels.height()));
+    // Extents are a Tessaview's: another class keeps its bounds.
+    EXPECT_EQ(host.directoryListBox(u"Dir1").geometry(), QRect(10, 5, 100, 200));
+  }
 }
 
 }  // namespace

@@ -4,18 +4,30 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <cmath>
+#include <cstdint>
+#include <limits>
 
-#include "tessaview/automation/variant.hpp"
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/qt/designer/selection_frame.hpp"
 #include "tessaview/qt/form_host.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
 
 namespace tessaview {
 namespace {
 
 constexpr int kMargin = 12;
 constexpr int kCaptionHeight = 24;
+
+// A coordinate in twips moved by grid steps; 6 when it leaves the 32 bits of a form's twips.
+int32_t steppedTwips(int32_t twips, int steps) {
+  const int64_t moved = int64_t{twips} + int64_t{steps} * DesignSurface::kGridTwips;
+  if (moved < std::numeric_limits<int32_t>::min() || moved > std::numeric_limits<int32_t>::max()) {
+    throw RuntimeError(error::Overflow, "a move to " + std::to_string(moved) +
+                                            " twips is beyond the twips of a form");
+  }
+  return static_cast<int32_t>(moved);
+}
 
 }  // namespace
 
@@ -38,6 +50,7 @@ void DesignSurface::load(const FormFile& form) {
   form_ = form;
 
   host_ = new FormHost(form_, errors_, this, FormHost::Mode::Design);
+  keepExtentSizes(form);
   // The form keeps the window colour of the form it will be, on the darker design area.
   QPalette formColours = host_->palette();
   formColours.setBrush(QPalette::Window, QApplication::palette().window());
@@ -47,15 +60,27 @@ void DesignSurface::load(const FormFile& form) {
   host_->move(kMargin, kMargin + kCaptionHeight);
   setMinimumSize(host_->width() + 2 * kMargin, host_->height() + 2 * kMargin + kCaptionHeight);
   frame_ = new SelectionFrame(host_);
+  // Input from the frame: what these raise is reported, and the control stays where it was.
   connect(frame_, &SelectionFrame::dragMoved, this,
-          [this](const QRect& pixels) { place(selected_, pixels); });
-  connect(frame_, &SelectionFrame::stepRequested, this, &DesignSurface::step);
+          [this](const QRect& pixels) { errors_.guard([&] { place(selected_, pixels); }); });
+  connect(frame_, &SelectionFrame::stepRequested, this,
+          [this](int dx, int dy) { errors_.guard([&] { step(dx, dy); }); });
   watchControls();
   host_->show();
 
   const std::vector<std::u16string> names = host_->controlNames();
   select(names.empty() ? QString() : QString::fromStdU16String(names.back()));
   update();
+}
+
+void DesignSurface::keepExtentSizes(const FormFile& form) {
+  for (const FormControl& control : form.controls()) {
+    // Only where the host placed the control: one it could not place keeps what it was read as.
+    if (host_->controlWidget(control.name) == nullptr) continue;
+    const TwipsRect placement = FormHost::placementOf(control);
+    // Looked up only where the extents differ from the bounds: one search of the form each.
+    if (placement != control.bounds) form_.findControl(control.name)->bounds = placement;
+  }
 }
 
 void DesignSurface::watchControls() {
@@ -142,31 +167,24 @@ void DesignSurface::frameSelection() {
   frame_->frame(control->geometry());
 }
 
-int32_t DesignSurface::himetricFromTwips(int32_t twips) {
-  // 2540 HIMETRIC an inch, 1440 twips an inch: exactly 127/72 HIMETRIC a twip.
-  return static_cast<int32_t>(std::lround(static_cast<double>(twips) * 127.0 / 72.0));
-}
-
-void DesignSurface::noteExtents(FormControl& control) {
-  if (!equalsIgnoringCase(control.className, FormHost::kTessaviewClass)) return;
-  control.properties.setEntry(kExtentXEntry, Variant(himetricFromTwips(control.bounds.width)));
-  control.properties.setEntry(kExtentYEntry, Variant(himetricFromTwips(control.bounds.height)));
-}
-
 int32_t DesignSurface::twipsFromPixels(int pixels) const {
-  return static_cast<int32_t>(std::lround(pixels * kTwipsPerInch / host_->logicalDpiX()));
+  return FormHost::twipsFromPixels(pixels, host_->logicalDpiX());
 }
 
 int DesignSurface::pixelsFromTwips(int32_t twips) const {
   return FormHost::pixelsFromTwips(twips, host_->logicalDpiX());
 }
 
-void DesignSurface::applyBounds(FormControl& control) {
-  QWidget* widget = host_->controlWidget(control.name);
-  widget->setGeometry(pixelsFromTwips(control.bounds.left), pixelsFromTwips(control.bounds.top),
-                      pixelsFromTwips(control.bounds.width),
-                      pixelsFromTwips(control.bounds.height));
-  noteExtents(control);
+// Everything that can fail is worked out first (the pixels, the extents), so that a failure
+// leaves the control, its saved set and its twips as they were.
+void DesignSurface::applyPlacement(FormControl& control, const TwipsRect& bounds,
+                                   const QRect& pixels) {
+  if (equalsIgnoringCase(control.className, FormHost::kTessaviewClass)) {
+    FormHost::writeExtents(control.properties, bounds);
+  }
+  control.bounds = bounds;
+  // The widget takes the pixels asked for; the sizing reaches the control (UserControl_Resize).
+  host_->controlWidget(control.name)->setGeometry(pixels);
   frameSelection();
   emit placementChanged(QString::fromStdU16String(control.name));
 }
@@ -174,9 +192,11 @@ void DesignSurface::applyBounds(FormControl& control) {
 void DesignSurface::step(int dx, int dy) {
   if (selected_.isEmpty()) return;
   FormControl& control = *form_.findControl(selected_.toStdU16String());
-  control.bounds.left += dx * kGridTwips;
-  control.bounds.top += dy * kGridTwips;
-  applyBounds(control);
+  TwipsRect moved = control.bounds;
+  moved.left = steppedTwips(moved.left, dx);
+  moved.top = steppedTwips(moved.top, dy);
+  applyPlacement(control, moved,
+                 FormHost::pixelsFromTwips(moved, host_->logicalDpiX(), "the move"));
 }
 
 void DesignSurface::place(const QString& name, const QRect& pixels) {
@@ -184,16 +204,12 @@ void DesignSurface::place(const QString& name, const QRect& pixels) {
   QWidget* widget = control == nullptr ? nullptr : host_->controlWidget(control->name);
   if (widget == nullptr) return;
   const QRect was = widget->geometry();
-  TwipsRect& bounds = control->bounds;
+  TwipsRect bounds = control->bounds;
   if (pixels.x() != was.x()) bounds.left = twipsFromPixels(pixels.x());
   if (pixels.y() != was.y()) bounds.top = twipsFromPixels(pixels.y());
   if (pixels.width() != was.width()) bounds.width = twipsFromPixels(pixels.width());
   if (pixels.height() != was.height()) bounds.height = twipsFromPixels(pixels.height());
-  // The widget takes the pixels asked for; the sizing reaches the control (UserControl_Resize).
-  widget->setGeometry(pixels);
-  noteExtents(*control);
-  frameSelection();
-  emit placementChanged(QString::fromStdU16String(control->name));
+  applyPlacement(*control, bounds, pixels);
 }
 
 }  // namespace tessaview

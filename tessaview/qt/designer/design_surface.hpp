@@ -22,20 +22,14 @@ class SelectionFrame;
 // Every change of place or size is kept in the surface's copy of the form file, in twips: the
 // edges that moved are measured anew from pixels, the others keep the twips they had, so nothing
 // drifts at any resolution. A Tessaview's saved set follows its size: its extents ("_extentx",
-// "_extenty") are rewritten as it changes.
+// "_extenty") are rewritten as it changes, and a Tessaview that its extents sized is kept at
+// that size. A move or resize that the form cannot hold (6, Overflow) changes nothing.
 class TESSAVIEW_QT_EXPORT DesignSurface : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int32_t kGridTwips = 120;
   static constexpr double kTwipsPerInch = 1440.0;
-  // The container's own entries in a control's saved set: its extent in HIMETRIC.
-  static constexpr const char16_t* kExtentXEntry = u"_extentx";
-  static constexpr const char16_t* kExtentYEntry = u"_extenty";
-
-  // HIMETRIC (hundredths of a millimetre) of a length in twips, rounded to the nearest unit (a
-  // half away from zero): 5775 twips are 10186.46, saved as 10186.
-  static int32_t himetricFromTwips(int32_t twips);
 
   DesignSurface(RunTimeErrorReport& errors, QWidget* parent = nullptr);
   ~DesignSurface() override;
@@ -57,6 +51,7 @@ class TESSAVIEW_QT_EXPORT DesignSurface : public QWidget {
   // Gives the named control a new place and size in pixels of the form, as a drag does.
   void place(const QString& name, const QRect& pixels);
 
+  // Conversions at the form's resolution; 6 for a length that does not fit.
   int32_t twipsFromPixels(int pixels) const;
   int pixelsFromTwips(int32_t twips) const;
 
@@ -74,8 +69,8 @@ class TESSAVIEW_QT_EXPORT DesignSurface : public QWidget {
   QString controlNameOf(QObject* object) const;
   void paintGrid();
   void frameSelection();
-  void applyBounds(FormControl& control);
-  void noteExtents(FormControl& control);
+  void keepExtentSizes(const FormFile& form);
+  void applyPlacement(FormControl& control, const TwipsRect& bounds, const QRect& pixels);
 
   RunTimeErrorReport& errors_;
   FormFile form_;

@@ -32,8 +32,8 @@ std::u16string systemFileName(const QString& fileName) {
 }
 
 bool isContainerEntry(std::u16string_view name) {
-  return equalsIgnoringCase(name, DesignSurface::kExtentXEntry) ||
-         equalsIgnoringCase(name, DesignSurface::kExtentYEntry);
+  return equalsIgnoringCase(name, FormHost::kExtentXEntry) ||
+         equalsIgnoringCase(name, FormHost::kExtentYEntry);
 }
 
 bool isMemberName(const TypeInfo& typeInfo, std::u16string_view name) {
@@ -209,8 +209,8 @@ PropertyBag DesignerWindow::savedSetOf(const FormControl& placed, const ControlS
   PropertyBag saved;
   if (site.propertiesComplete()) {
     // The container's entries first, as a container keeps them, then the control's own.
-    saved.setEntry(DesignSurface::kExtentXEntry, {});
-    saved.setEntry(DesignSurface::kExtentYEntry, {});
+    saved.setEntry(FormHost::kExtentXEntry, {});
+    saved.setEntry(FormHost::kExtentYEntry, {});
     for (const auto& [name, value] : written.entries()) saved.setEntry(name, value);
     // Entries that neither the container nor the control knows stay as they were read.
     for (const auto& [name, value] : placed.properties.entries()) {
@@ -233,10 +233,7 @@ PropertyBag DesignerWindow::savedSetOf(const FormControl& placed, const ControlS
       }
     }
   }
-  saved.setEntry(DesignSurface::kExtentXEntry,
-                 Variant(DesignSurface::himetricFromTwips(placed.bounds.width)));
-  saved.setEntry(DesignSurface::kExtentYEntry,
-                 Variant(DesignSurface::himetricFromTwips(placed.bounds.height)));
+  FormHost::writeExtents(saved, placed.bounds);
   return saved;
 }
 

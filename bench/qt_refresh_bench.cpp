@@ -1,8 +1,10 @@
-// The control's refresh of one folder of 100k files, twice in one run:
+// The control's refresh of one folder of 100k files, three ways in one run:
 //   headless  the control on a site without a window
 //   widget    the control on the form's site with the list view widget drawing it: the refresh,
 //             the widget's model reset, its layout of the rows and one paint of what is in view
-// The aim is a widget refresh within 1.2x of the headless one (see the ratio counter).
+//   widget, keeping the place   the same as F5 and the watch run it: the selection, the current
+//             row and the scroll position kept by file name
+// The aim is a widget refresh within 1.2x of the headless one (see the ratio counters).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -38,6 +40,17 @@ void BM_HeadlessRefresh(benchmark::State& state) {
   state.counters["rows"] = control.ListItems()->Count();
 }
 
+// The rows, and the time per refresh beside the headless one's.
+void countWidgetRefreshes(benchmark::State& state, const ListViewWidget& widget,
+                          std::chrono::steady_clock::time_point start) {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+      static_cast<double>(state.iterations());
+  state.counters["rows"] = widget.model()->rowCount();
+  if (headlessSecondsPerRefresh > 0)
+    state.counters["ratio_to_headless"] = seconds / headlessSecondsPerRefresh;
+}
+
 void BM_WidgetRefresh(benchmark::State& state) {
   const std::string folder = bench::generatedFolder(kFiles);
   RunTimeErrorReport errors;
@@ -53,16 +66,35 @@ void BM_WidgetRefresh(benchmark::State& state) {
     control.Refresh();
     widget.viewport()->repaint();  // lays out the rows, then paints those in view
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-      state.iterations();
-  state.counters["rows"] = widget.model()->rowCount();
-  if (headlessSecondsPerRefresh > 0)
-    state.counters["ratio_to_headless"] = seconds / headlessSecondsPerRefresh;
+  countWidgetRefreshes(state, widget, start);
+}
+
+void BM_WidgetRefreshKeepingPlace(benchmark::State& state) {
+  const std::string folder = bench::generatedFolder(kFiles);
+  RunTimeErrorReport errors;
+  ControlSite site(errors, std::make_shared<Font>());
+  site.createTessaview(nullptr);
+  site.resize(385, 281);
+  site.show();
+  Tessaview& control = site.control();
+  control.setPath(decodeFileName(folder));
+  ListViewWidget& widget = site.listViewWidget();
+  const QModelIndex middle = widget.model()->index(kFiles / 2, 0);
+  widget.selectionModel()->setCurrentIndex(
+      middle, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  widget.scrollTo(middle, QAbstractItemView::PositionAtTop);
+  const auto refresh = [&control] { control.Refresh(); };
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    widget.refreshKeepingPlace(refresh);
+    widget.viewport()->repaint();
+  }
+  countWidgetRefreshes(state, widget, start);
 }
 
 BENCHMARK(BM_HeadlessRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WidgetRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetRefreshKeepingPlace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessaview

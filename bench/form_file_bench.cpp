@@ -1,6 +1,8 @@
 // Reading a form document beside its baseline, over the same document of one control whose saved
 // set holds N entries (under the 1 MiB a document may have):
 //   ParseJson  nlohmann::json::parse of the document alone: the floor any reader pays
+//   GuardedParse  parseGuardedJson: the same with the checks an untrusted document needs
+//              (nesting, repeated keys), in one pass
 //   ReadForm   FormFile::parse: the guarded parse, each entry checked against the names before
 //              it (which compare without regard to case) and added to the control's set
 //   FillBag    the control's set alone: each of the same N names looked up, then added, as
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "tessaview/automation/form_file.hpp"
+#include "tessaview/automation/internal/json_guard.hpp"
 #include "tessaview/automation/property_bag.hpp"
 #include "tessaview/base/text.hpp"
 
@@ -58,6 +61,16 @@ void ParseJson(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(document.size());
 }
 BENCHMARK(ParseJson)->Apply(entryCounts);
+
+void GuardedParse(benchmark::State& state) {
+  const std::string document = documentOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    nlohmann::json parsed = parseGuardedJson(document, FormFile::kMaxNesting);
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.counters["bytes"] = static_cast<double>(document.size());
+}
+BENCHMARK(GuardedParse)->Apply(entryCounts);
 
 void ReadForm(benchmark::State& state) {
   const int entries = static_cast<int>(state.range(0));

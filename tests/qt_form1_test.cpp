@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QTextLayout>
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -198,6 +200,22 @@ TEST_F(Form1Test, TheListIsDrawnInTheSavedJapaneseFaceAtNinePoints) {
       EXPECT_TRUE(metrics.inFont(character))
           << caption.toStdString() << " has a character the face lacks";
     }
+  }
+}
+
+TEST_F(Form1Test, TheControlPicturesDrawnForControlCharactersHaveGlyphs) {
+  started();
+  // A newline, a tab and an escape in a name are drawn as their pictures; the face, or one Qt
+  // falls back to, has a glyph for each (a missing one would be drawn as an empty box).
+  QTextLayout layout(QStringLiteral(u"a\u240A\u2409\u241Bb"), list().font());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  ASSERT_FALSE(runs.isEmpty());
+  for (const QGlyphRun& run : runs) {
+    for (const quint32 glyph : run.glyphIndexes())
+      EXPECT_NE(glyph, 0u) << "no glyph in " << run.rawFont().familyName().toStdString();
   }
 }
 

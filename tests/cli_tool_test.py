@@ -243,6 +243,27 @@ class FormClassTest(FolderCase):
         self.assertEqual(names(completed.stdout), [b"b.exe"])
 
 
+class SavedFormTest(FolderCase):
+    def test_a_saved_form_keeps_the_size_the_form_gave_the_control(self):
+        # The tool gives the control no size of its own: the extents and bounds go back as read.
+        self.make_file("a.txt")
+        form = self.make_form("form.json", [
+            {"name": "Tessaview1", "class": "Velmont.Tessaview", "left": 2400, "top": 360,
+             "width": 3015, "height": 2400,
+             "properties": [{"name": "_extentx", "type": "int32", "value": 5318},
+                            {"name": "_extenty", "type": "int32", "value": 4233}]}])
+        saved = os.path.join(self.aside, "saved.json")
+        completed = run("--form", form, "--pattern", "*.txt", "--save-form", saved, "--tsv",
+                        self.folder)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        with open(saved, encoding="utf-8") as file:
+            control = json.load(file)["controls"][0]
+        self.assertEqual([control[edge] for edge in ("left", "top", "width", "height")],
+                         [2400, 360, 3015, 2400])
+        self.assertEqual(control["properties"][:2],
+                         [{"name": "_extentx", "type": "int32", "value": 5318},
+                          {"name": "_extenty", "type": "int32", "value": 4233}])
+
 def main():
     global TOOL
     if len(sys.argv) < 2:

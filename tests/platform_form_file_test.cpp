@@ -1,10 +1,20 @@
 // FormFile: exact round trips (a folder name that is not UTF-8 included), the demonstration form,
-// untrusted documents refused with a numbered error that names the entry, and atomic saving.
+// untrusted documents refused with a numbered error that names the entry, and saving: atomic,
+// through symbolic links, never over what is not a regular file or may not be written, keeping
+// mode and owner, leaving nothing behind, a full disk reported as such.
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -402,6 +412,329 @@ TEST(FormFileTest, SavingIntoAReadOnlyFolderKeepsThePreviousFile) {
   FormFile loaded;
   FormFile::read(decodeFileName(locked), loaded);
   EXPECT_EQ(held(loaded), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving over what stands at the path.
+
+std::string numberAndCause(const std::function<void()>& step) {
+  try {
+    step();
+    return "saved";
+  } catch (const RuntimeError& failure) {
+    return std::to_string(failure.number()) +
+           (failure.cause().empty() ? "" : " (" + failure.cause() + ")");
+  }
+}
+
+std::string linkText(const std::string& path) {
+  char target[4096];
+  const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+  return length < 0 ? "not a link" : std::string(target, static_cast<std::size_t>(length));
+}
+
+FormFile captioned(const char16_t* caption) {
+  FormFile form = everyKindOfValue();
+  form.setCaption(caption);
+  return form;
+}
+
+std::string captionIn(const std::string& path) {
+  FormFile loaded;
+  FormFile::read(decodeFileName(path), loaded);
+  return toDisplayUtf8(loaded.caption());
+}
+
+// The save goes to here/form1.json, a link; the file it leads to, if any, is in there/:
+//
+//   here/form1.json -> (the case's link text)
+//   here/second -> ../there/target.json
+//   there/target.json (mode 0640)
+TEST(FormFileSaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
+  const struct {
+    const char* name;
+    const char* link;
+    const char* result;
+  } kCases[] = {
+      {"to_a_file_in_another_folder", "../there/target.json", "saved"},
+      {"to_a_link_to_a_file", "second", "saved"},
+      {"dangling", "../there/missing.json", "76 (No such file or directory)"},
+      {"loop", "form1.json", "75 (Too many levels of symbolic links)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.addFolder("here");
+    folder.addFolder("there");
+    const std::string target = folder.pathOf("there/target.json");
+    captioned(u"old").write(decodeFileName(target));
+    ::chmod(target.c_str(), 0640);
+    folder.addLink("here/form1.json", c.link);
+    folder.addLink("here/second", "../there/target.json");
+    const std::string link = folder.pathOf("here/form1.json");
+
+    EXPECT_EQ(numberAndCause([&] { captioned(u"new").write(decodeFileName(link)); }), c.result);
+    EXPECT_EQ(linkText(link), c.link);
+    EXPECT_EQ(namesIn(folder.pathOf("here")), (std::vector<std::string>{"form1.json", "second"}));
+    EXPECT_EQ(namesIn(folder.pathOf("there")), std::vector<std::string>{"target.json"});
+    EXPECT_EQ(captionIn(target), std::string(c.result) == "saved" ? "new" : "old");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+  }
+}
+
+TEST(FormFileSaveTest, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo(folder.pathOf("fifo").c_str(), 0644), 0);
+  folder.addFolder("folder");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = folder.pathOf("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // A fault here would replace the device: the superuser, who could replace /dev/null, gets a
+  // null device of the test's own, and only others try /dev/null itself.
+  std::string device = "/dev/null";
+  if (::geteuid() == 0) {
+    device = folder.pathOf("null-device");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) device.clear();
+  }
+  if (!device.empty()) folder.addLink("null", device);
+  const struct {
+    const char* name;
+    std::string path;
+    const char* cause;
+  } kCases[] = {
+      {"fifo", folder.pathOf("fifo"), ""},
+      {"folder", folder.pathOf("folder"), "Is a directory"},
+      {"socket", socketPath, ""},
+      {"device", device, ""},
+      {"link_to_a_device", device.empty() ? "" : folder.pathOf("null"), ""},
+  };
+  const std::vector<std::string> before = namesIn(folder.path());
+  for (const auto& c : kCases) {
+    if (c.path.empty()) continue;  // no device could be made
+    SCOPED_TRACE(c.name);
+    struct stat was {};
+    ASSERT_EQ(::lstat(c.path.c_str(), &was), 0);
+    try {
+      everyKindOfValue().write(decodeFileName(c.path));
+      ADD_FAILURE() << "saved";
+    } catch (const RuntimeError& failure) {
+      EXPECT_EQ(failure.number(), error::PathFileAccessError);
+      EXPECT_NE(std::string(failure.what()).find("not a regular file"), std::string::npos)
+          << failure.what();
+      EXPECT_EQ(failure.cause(), c.cause);
+    }
+    struct stat is {};
+    ASSERT_EQ(::lstat(c.path.c_str(), &is), 0);
+    EXPECT_EQ(is.st_mode, was.st_mode);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    EXPECT_EQ(is.st_size, was.st_size);
+  }
+  EXPECT_EQ(namesIn(folder.path()), before);
+  if (!device.empty()) {
+    EXPECT_EQ(linkText(folder.pathOf("null")), device);
+  }
+  ::close(listener);
+}
+
+// Run as nobody too (platform_form_file_test.unprivileged): root may write any file.
+TEST(FormFileSaveTest, AWriteProtectedFileIsRefusedWith70AndKeepsItsBytes) {
+  TempFolder folder;
+  const std::string path = folder.pathOf("form1.json");
+  captioned(u"old").write(decodeFileName(path));
+  ::chmod(path.c_str(), 0444);
+  const std::string previous = contentsOf(path);
+  const std::string result = numberAndCause([&] { captioned(u"new").write(decodeFileName(path)); });
+  if (::geteuid() == 0) {
+    EXPECT_EQ(result, "saved");
+    EXPECT_EQ(captionIn(path), "new");
+  } else {
+    EXPECT_EQ(result, "70 (Permission denied)");
+    EXPECT_EQ(contentsOf(path), previous);
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0444u);
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"form1.json"});
+}
+
+TEST(FormFileSaveTest, TheNewFileKeepsThePermissionBitsWithoutTheSpecialOnes) {
+  const struct {
+    mode_t before;
+    mode_t after;
+  } kCases[] = {{0640, 0640},  {0600, 0600},  {0755, 0755}, {04755, 0755},
+                {02775, 0775}, {01644, 0644}, {07777, 0777}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.before);
+    TempFolder folder;
+    const std::string path = folder.pathOf("form1.json");
+    captioned(u"old").write(decodeFileName(path));
+    ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+    captioned(u"new").write(decodeFileName(path));
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.after);
+    EXPECT_EQ(captionIn(path), "new");
+  }
+}
+
+TEST(FormFileSaveTest, TheNewFileKeepsTheOwnerAndGroupWhereTheProcessMaySetThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file to another owner";
+  TempFolder folder;
+  const std::string path = folder.pathOf("form1.json");
+  captioned(u"old").write(decodeFileName(path));
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65533), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  captioned(u"new").write(decodeFileName(path));
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65533u);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// Runs step in a child process and answers what it returned, or how the child ended.
+std::string inChildProcess(const std::function<std::string()>& step) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string answer;
+    try {
+      answer = step();
+    } catch (const RuntimeError& failure) {
+      answer = "error " + std::to_string(failure.number());
+    }
+    (void)!::write(channel[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+    answer.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return answer;
+}
+
+TEST(FormFileSaveTest, WhereTheGroupCannotBeKeptTheGroupGetsNoMoreThanOthers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another owner, which only root can make";
+  TempFolder folder;
+  ::chmod(folder.path().c_str(), 0777);
+  const std::string path = folder.pathOf("form1.json");
+  captioned(u"old").write(decodeFileName(path));
+  ASSERT_EQ(::chmod(path.c_str(), 0662), 0);  // root's, and others may write it
+  const std::string saved = inChildProcess([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      return std::string("cannot become nobody");
+    }
+    return numberAndCause([&] { captioned(u"new").write(decodeFileName(path)); });
+  });
+  ASSERT_EQ(saved, "saved");
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_mode & 07777, 0622u);
+  EXPECT_EQ(captionIn(path), "new");
+}
+
+// Sets the umask for the life of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+TEST(FormFileSaveTest, ANewFileGetsReadAndWriteForAllLessTheUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0}}) {
+    SCOPED_TRACE(mask);
+    TempFolder folder;
+    {
+      const ScopedUmask umask(mask);
+      everyKindOfValue().write(decodeFileName(folder.pathOf("form1.json")));
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.pathOf("form1.json").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
+  }
+}
+
+TEST(FormFileSaveTest, AKillWhileWritingLeavesNoFileBehind) {
+  if (!TESSAVIEW_UNNAMED_SAVE_FILES) GTEST_SKIP() << "new files are named from the start here";
+  TempFolder folder;
+  const std::string path = folder.pathOf("form1.json");
+  captioned(u"old").write(decodeFileName(path));
+  const std::string previous = contentsOf(path);
+  // A write past the file size limit kills the process (SIGXFSZ) in the middle of the save.
+  const std::string ended = inChildProcess([&] {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit limit{64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+    captioned(u"new").write(decodeFileName(path));
+    return std::string("saved");
+  });
+  EXPECT_EQ(ended, "killed by signal " + std::to_string(SIGXFSZ));
+  EXPECT_EQ(contentsOf(path), previous);
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"form1.json"});
+}
+
+// A form of about 400 KB: larger than the small file system below, well within the size limit.
+FormFile largeForm() {
+  FormFile form = everyKindOfValue();
+  PropertyBag& bag = form.findControl(u"Dir1")->properties;
+  for (int i = 0; i < 5000; ++i) {
+    bag.setEntry(u"entry" + decodeFileName(std::to_string(i)), Variant(std::u16string(40, u'x')));
+  }
+  return form;
+}
+
+TEST(FormFileSaveTest, AFullDiskIs61AndKeepsThePreviousFile) {
+  TempFolder folder;
+  const std::string mountPoint = folder.pathOf("small");
+  folder.addFolder("small");
+  const FormFile large = largeForm();
+  // The small file system is mounted in a mount namespace of the child's own, so that nothing
+  // else ever sees it and it goes with the child.
+  const std::string result = inChildProcess([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tessaview-test", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return "cannot mount";
+    }
+    const std::string path = mountPoint + "/form1.json";
+    captioned(u"old").write(decodeFileName(path));
+    const std::string previous = contentsOf(path);
+    std::string answer = numberAndCause([&] { large.write(decodeFileName(path)); });
+    if (contentsOf(path) != previous) answer += ", the previous file changed";
+    for (const auto& name : namesIn(mountPoint)) answer += ", " + name;
+    return answer;
+  });
+  if (result == "cannot mount") GTEST_SKIP() << "no small file system can be mounted here";
+  EXPECT_EQ(result, "61 (No space left on device), form1.json");
+}
+
+TEST(FormFileTest, AMissingFormFileIs53) {
+  TempFolder folder;
+  FormFile form;
+  EXPECT_EQ(
+      numberAndCause([&] { FormFile::read(decodeFileName(folder.pathOf("missing.json")), form); }),
+      "53 (No such file or directory)");
 }
 
 }  // namespace

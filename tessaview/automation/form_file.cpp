@@ -1,5 +1,6 @@
 // Sections: [reading a document] the guarded parse, field readers, form/control/entry readers;
-// [writing a document] texts, entries, the form; [files] reading with a size cap, atomic writing.
+// [writing a document] texts, entries, the form; [files] reading with a size cap (saving is
+// FileReplacement's).
 #include "tessaview/automation/form_file.hpp"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tessaview/automation/font.hpp"
+#include "tessaview/automation/internal/file_replacement.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 
@@ -380,6 +382,9 @@ class FileDescriptor {
 
 std::string readCapped(const std::string& path, const std::string& displayName) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0 && errno == ENOENT) {
+    throw RuntimeError(error::FileNotFound, displayName, errnoText(ENOENT));
+  }
   if (file.get() < 0) throwFromErrno(errno, displayName);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throwFromErrno(errno, displayName);
@@ -396,63 +401,6 @@ std::string readCapped(const std::string& path, const std::string& displayName) 
     if (bytes.size() > FormFile::kMaxDocumentBytes) tooLarge(displayName);
   }
   return bytes;
-}
-
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The mode the saved file should have: the previous file's, or what a new file would get.
-mode_t modeForSavedFile(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// 0 once every byte is written, else the errno of the failing write.
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
-
-// Fills the new file, puts it on disk and renames it over path: 0, or the errno of the step that
-// failed.
-int fillAndReplace(FileDescriptor& file, const std::string& temporary, const std::string& path,
-                   std::string_view bytes) {
-  if (::fchmod(file.get(), modeForSavedFile(path)) != 0) return errno;
-  if (const int failure = writeAll(file.get(), bytes); failure != 0) return failure;
-  if (::fsync(file.get()) != 0) return errno;
-  if (file.close() != 0) return errno;
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return errno;
-  return 0;
-}
-
-// Writes a new file beside path and renames it over path once it is whole on disk. Until the
-// rename the previous file is untouched; after any failure the new file is removed.
-void writeAtomically(const std::string& path, std::string_view bytes,
-                     const std::string& displayName) {
-  const std::string folder = folderOf(path);
-  std::string temporary = folder + "/.tessaview-save-XXXXXX";
-  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (file.get() < 0) throwFromErrno(errno, displayName);
-  if (const int failure = fillAndReplace(file, temporary, path, bytes); failure != 0) {
-    ::unlink(temporary.c_str());
-    throwFromErrno(failure, displayName);
-  }
-  // The rename is durable only once the folder itself is on disk.
-  FileDescriptor folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folderHandle.get() < 0) throwFromErrno(errno, displayName);
-  if (::fsync(folderHandle.get()) != 0) throwFromErrno(errno, displayName);
 }
 
 template <typename Controls>
@@ -534,7 +482,7 @@ std::string FormFile::toJson() const {
 
 void FormFile::write(std::u16string_view fileName) const {
   const std::string document = toJson();
-  writeAtomically(encodeFileName(fileName), document, toDisplayUtf8(fileName));
+  FileReplacement(encodeFileName(fileName), toDisplayUtf8(fileName)).replaceWith(document);
 }
 
 }  // namespace tessaview

@@ -71,15 +71,18 @@ class TESSAVIEW_PLATFORM_EXPORT FormFile {
   // caption, client area, then each control and its entries in document order), so when an error
   // is raised, form holds exactly the parts before the bad one.
   static void parse(std::string_view document, FormFile& form);
-  // As parse, from a file (a file name as the system's texts give it).
+  // As parse, from a file (a file name as the system's texts give it); a missing file raises 53.
   static void read(std::u16string_view fileName, FormFile& form);
 
   // The document. Object references in a property set other than none are written as none.
   // Raises 380 for what reading would refuse (a non-finite number, a font size not above 0, a
   // negative size, an empty control or entry name), so that every saved document reads back.
   std::string toJson() const;
-  // Writes the document to a new file in the same folder and renames it over fileName, so that a
-  // failed write leaves the previous file whole. A failing system call raises its errno's error.
+  // Writes the document to a new file beside the file it replaces and renames it over that file
+  // once it is whole on disk, so that a failed save leaves the previous file whole and no new
+  // file behind. A symbolic link at fileName stays and the file it leads to is replaced; a file
+  // this process may not write raises 70, anything but a regular file 75, a full disk 61 (see
+  // FileReplacement). A failing system call raises its errno's error, the errno's text as cause.
   void write(std::u16string_view fileName) const;
 
  private:

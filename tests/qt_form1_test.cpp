@@ -284,6 +284,9 @@ TEST_F(Form1Test, QtsOwnOptionsReachQtAndUnknownOnesAreRefused) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                        QString::fromLatin1(test.platformVariable));
     program.setProcessEnvironment(environment);
+    // Dir1 starts on the working folder: a shallow one without subfolders, so that no entry is
+    // wide enough to reach across the box.
+    program.setWorkingDirectory(QString::fromStdString(output.path()));
     program.start(QStringLiteral(TESSAVIEW_DEMO_PROGRAM), test.arguments);
     ASSERT_TRUE(program.waitForFinished(60000)) << test.name;
     EXPECT_EQ(program.exitCode(), test.exitCode)

@@ -504,6 +504,45 @@ class WindowCase(FixtureCase):
         self.assertEqual(self.demo.next_selection()["selected"], [names[0], names[2], names[3]])
         self.keep_screenshot()
 
+    def visible_windows(self):
+        found = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.demo.process.pid)],
+            env=SESSION.environment(), capture_output=True)
+        return set(found.stdout.decode().split())
+
+    def tooltip_after_hovering(self, x, y, shown_before):
+        """The window of a tooltip that comes up while the mouse rests at (x, y), None if none
+        comes within twice the toolkit's wake-up delay."""
+        self.demo.xdotool("mousemove", "--window", self.demo.window, x - 3, y)
+        self.demo.xdotool("mousemove", "--window", self.demo.window, x, y)
+        deadline = time.monotonic() + 1.5
+        while time.monotonic() < deadline:
+            new = self.visible_windows() - shown_before
+            if new:
+                return new.pop()
+            time.sleep(0.05)
+        return None
+
+    def test_resting_the_mouse_on_a_cut_off_name_shows_it_whole_in_a_tooltip(self):
+        long_name = "a-name-far-too-long-for-the-name-column.txt"
+        self.make_file(long_name, 7)
+        rows = self.list_rows()
+        self.demo.key("F5")  # lists the new file, the last in the list's order
+        self.demo.key("End")
+        self.assertEqual(self.demo.next_selection()["selected"], [long_name])
+        windows = self.visible_windows()
+        self.assertIsNone(self.tooltip_after_hovering(*self.row_centre(rows, 0), windows),
+                          "a name that fits gave a tooltip")
+        tooltip = self.tooltip_after_hovering(*self.row_centre(rows, 4), windows)
+        self.assertIsNotNone(tooltip, "no tooltip came up over a cut-off name")
+        values = dict(line.split("=") for line in
+                      self.demo.xdotool("getwindowgeometry", "--shell", tooltip).split())
+        name_column = COLUMN_WIDTHS_HIMETRIC[0] * DOTS_PER_INCH / HIMETRIC_PER_INCH
+        self.assertGreater(int(values["WIDTH"]), name_column)  # the whole name, wider than its cell
+        subprocess.run(["import", "-window", "root", os.path.join(
+            SCREENSHOTS, self.id().split(".")[-1] + "-screen.png")], env=SESSION.environment(),
+            check=True, timeout=TIMEOUT)
+
     # --- errors
 
     @unittest.skipUnless(not IS_ROOT or AS_NOBODY,

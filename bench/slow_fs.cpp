@@ -17,11 +17,13 @@
 // "user.tessaview-slow-fs.requests" of the mount's root folder: a line of "name count" pairs
 // (getattr, readdir, getxattr, listxattr, other). Reading it is not counted.
 
-#define FUSE_USE_VERSION 31
+// 3.12: the command line's max_threads is parsed, and the loop takes it in its config.
+#define FUSE_USE_VERSION 312
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse.h>
+#include <fuse_lowlevel.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -41,6 +43,8 @@
 namespace {
 
 constexpr std::string_view kRequestsAttribute = "user.tessaview-slow-fs.requests";
+// Requests served at once unless -o max_threads= says otherwise.
+constexpr unsigned kThreads = 64;
 
 struct Settings {
   std::string source;  // the folder shown, absolute
@@ -222,6 +226,36 @@ bool parseDelay(const char* text) {
   return true;
 }
 
+// Mounts and serves until unmounted. The loop is run here rather than through fuse_main, whose
+// libfuse 3.14.0 form drops the command line's max_threads and serves on at most ten threads,
+// which would queue concurrent lookups instead of overlapping them.
+int serve(std::vector<char*>& arguments, const fuse_operations& ops, bool threadsGiven) {
+  fuse_args args = FUSE_ARGS_INIT(static_cast<int>(arguments.size()), arguments.data());
+  fuse_cmdline_opts options{};
+  if (fuse_parse_cmdline(&args, &options) != 0 || options.mountpoint == nullptr) {
+    fuse_opt_free_args(&args);
+    return usage(arguments.front(), 2);
+  }
+  int status = 1;
+  fuse* system = fuse_new(&args, &ops, sizeof ops, nullptr);
+  if (system != nullptr && fuse_mount(system, options.mountpoint) == 0) {
+    if (fuse_daemonize(options.foreground) == 0 &&
+        fuse_set_signal_handlers(fuse_get_session(system)) == 0) {
+      fuse_loop_config* loop = fuse_loop_cfg_create();
+      fuse_loop_cfg_set_max_threads(loop, threadsGiven ? options.max_threads : kThreads);
+      fuse_loop_cfg_set_clone_fd(loop, static_cast<unsigned>(options.clone_fd));
+      status = options.singlethread ? fuse_loop(system) : fuse_loop_mt(system, loop);
+      fuse_loop_cfg_destroy(loop);
+      fuse_remove_signal_handlers(fuse_get_session(system));
+    }
+    fuse_unmount(system);
+  }
+  if (system != nullptr) fuse_destroy(system);
+  std::free(options.mountpoint);
+  fuse_opt_free_args(&args);
+  return status == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,9 +292,7 @@ int main(int argc, char** argv) {
   }
 
   static char readOnly[] = "-oro,fsname=tessaview-slow-fs,subtype=tessaview-slow-fs";
-  static char manyThreads[] = "-omax_threads=64";
   fuseArguments.push_back(readOnly);
-  if (!threadsGiven) fuseArguments.push_back(manyThreads);
   const fuse_operations ops = operations();
-  return fuse_main(static_cast<int>(fuseArguments.size()), fuseArguments.data(), &ops, nullptr);
+  return serve(fuseArguments, ops, threadsGiven);
 }

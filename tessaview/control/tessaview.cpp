@@ -284,6 +284,13 @@ void Tessaview::setListingProgressHook(ListingProgressHook hook,
   progressInterval_ = interval;
 }
 
+namespace {
+// How many rows ahead of the one being built the listing starts fetching a row's look-up, and
+// then (once where its name lies has come) its name.
+constexpr std::size_t kLookUpsAhead = 16;
+constexpr std::size_t kNamesAhead = 8;
+}  // namespace
+
 void Tessaview::LoadFileList() {
   const auto started = std::chrono::steady_clock::now();
   // Memory running out while the names are read, ordered or looked up leaves the list as it was.
@@ -326,6 +333,10 @@ void Tessaview::LoadFileList() {
             {ListingProgress::Stage::AddingRows, static_cast<int64_t>(done), total, now - started});
       }
     }
+    // The rows go in name order, which reads the names and look-ups out of the order they lie
+    // in; started this far ahead, their fetches no longer wait row by row.
+    if (done + kLookUpsAhead < order.size()) File1.prefetchLookUp(order[done + kLookUpsAhead]);
+    if (done + kNamesAhead < order.size()) File1.prefetchName(order[done + kNamesAhead]);
     try {
       AddFileItem(order[done], *items);
     } catch (const std::bad_alloc&) {

@@ -323,6 +323,23 @@ std::u16string_view FileListBox::List(int32_t index) const {
   return std::u16string_view(names_).substr(offset, length);
 }
 
+void FileListBox::prefetchLookUp(int32_t index) const noexcept {
+  if (unsettled_ != nullptr || index < 0 || static_cast<std::size_t>(index) >= nameSpans_.size())
+    return;
+  const auto at = static_cast<std::size_t>(index);
+  __builtin_prefetch(&nameSpans_[at]);
+  if (at < details_.size()) __builtin_prefetch(&details_[at]);
+}
+
+void FileListBox::prefetchName(int32_t index) const noexcept {
+  if (unsettled_ != nullptr || index < 0 || static_cast<std::size_t>(index) >= nameSpans_.size())
+    return;
+  const auto [offset, length] = nameSpans_[static_cast<std::size_t>(index)];
+  // The first and the last unit: the row reads the name whole and its extension from the end.
+  __builtin_prefetch(names_.data() + offset);
+  if (length > 0) __builtin_prefetch(names_.data() + offset + length - 1);
+}
+
 void FileListBox::releaseLookUps() const noexcept {
   // Assigned from empty vectors: "= {}" would keep the capacity.
   details_ = std::vector<FileDetails>();

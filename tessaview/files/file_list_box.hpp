@@ -51,6 +51,13 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   // Forgets the look-ups once their rows are built, so that a large listing keeps only its
   // names (a row costs 32 bytes less).
   void releaseLookUps() const noexcept;
+  // Hints that the row of List(index) is read soon, for a caller that visits a large listing
+  // out of the folder's order (by name): a fetch begun some rows ahead overlaps the wait for
+  // memory with the rows before it. prefetchLookUp starts on where the name lies and on its
+  // details; prefetchName, a few rows later, on the name's text. Any index is allowed; neither
+  // reads the folder, raises or changes anything.
+  void prefetchLookUp(int32_t index) const noexcept;
+  void prefetchName(int32_t index) const noexcept;
 
   // Reports the progress of reading and looking up, at most once per interval; see
   // ListingProgress.

@@ -24,7 +24,9 @@ namespace tessaview {
 namespace {
 
 constexpr int kFiles = 100'000;
-double headlessSecondsPerRefresh = 0;
+// Over every repetition of the headless benchmark, so that the ratios compare with its mean.
+double headlessSeconds = 0;
+double headlessRefreshes = 0;
 
 void BM_HeadlessRefresh(benchmark::State& state) {
   const std::string folder = bench::generatedFolder(kFiles);
@@ -34,9 +36,9 @@ void BM_HeadlessRefresh(benchmark::State& state) {
   control.setPath(decodeFileName(folder));
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) control.Refresh();
-  headlessSecondsPerRefresh =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-      state.iterations();
+  headlessSeconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  headlessRefreshes += static_cast<double>(state.iterations());
   state.counters["rows"] = control.ListItems()->Count();
 }
 
@@ -47,8 +49,8 @@ void countWidgetRefreshes(benchmark::State& state, const ListViewWidget& widget,
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
       static_cast<double>(state.iterations());
   state.counters["rows"] = widget.model()->rowCount();
-  if (headlessSecondsPerRefresh > 0)
-    state.counters["ratio_to_headless"] = seconds / headlessSecondsPerRefresh;
+  if (headlessRefreshes > 0)
+    state.counters["ratio_to_headless"] = seconds / (headlessSeconds / headlessRefreshes);
 }
 
 void BM_WidgetRefresh(benchmark::State& state) {

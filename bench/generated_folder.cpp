@@ -18,10 +18,10 @@ std::string baseFolder() {
   return configured && *configured ? configured : TESSAVIEW_BENCH_FOLDERS;
 }
 
-void makeFile(const std::string& path, int index) {
+void makeFile(const std::string& path, long long index) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + path);
-  if (::ftruncate(fd, (index * 7919) % 100000) != 0) {
+  if (::ftruncate(fd, static_cast<off_t>(index * 7919 % 100000)) != 0) {
     ::close(fd);
     throw std::runtime_error("cannot size " + path);
   }
@@ -41,8 +41,12 @@ std::string generatedFolder(int count) {
   std::filesystem::create_directories(folder);
   static const char* const kExtensions[] = {".txt", ".exe", ".dat", ".TXT"};
   char name[64];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(name, sizeof name, "/file-%08d-%x%s", (i * 48271) % count, i, kExtensions[i % 4]);
+  // In 64 bits: at a million files i * 48271 and i * 7919 pass the range of an int, and a
+  // negative size stopped the folder being made. The same names, sizes and times as the
+  // folders scripts/bench-compare makes, so either can make them for the other.
+  for (long long i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "/file-%08lld-%llx%s", i * 48271 % count, i,
+                  kExtensions[i % 4]);
     makeFile(folder + name, i);
   }
   std::ofstream(complete) << count << "\n";

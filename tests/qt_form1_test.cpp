@@ -12,12 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHeaderView>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
 #include <algorithm>
@@ -25,6 +28,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "demo/form1_document.hpp"
 #include "tessaview/base/text.hpp"
@@ -169,6 +174,112 @@ TEST_F(Form1Test, SeveralRowsCanBeSelected) {
   QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, centre(0));
   QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));
   EXPECT_EQ(list().selectionModel()->selectedRows().size(), 2);
+}
+
+// The keyboard alone: Tab and Shift+Tab between Dir1 and the list, the rows walked and the
+// selection extended by the usual keys, and an empty folder where no key does harm.
+TEST_F(Form1Test, TheKeyboardAloneGoesBetweenDir1AndTheListAndThroughItsRows) {
+  test::TempFolder folder;
+  // More rows than the list shows at once, so that a page is less than all of them.
+  for (int i = 10; i < 70; ++i) folder.addFile("row-" + std::to_string(i) + ".txt");
+  folder.addFolder("empty");
+  started();
+  FormHost& window = form1_->window();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  DirectoryListBox& dir1 = form1_->Dir1();
+  dir1.setPath(decodeFileName(folder.path()));
+  dir1.setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(dir1.hasFocus());
+
+  QTest::keyClick(&dir1, Qt::Key_Tab);
+  ASSERT_TRUE(list().hasFocus());
+  QTest::keyClick(&list(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(dir1.hasFocus());
+  QTest::keyClick(&dir1, Qt::Key_Tab);
+  ASSERT_TRUE(list().hasFocus());
+  QTest::keyClick(&list(), Qt::Key_Tab);  // on round the window, back to Dir1
+  EXPECT_TRUE(dir1.hasFocus());
+  QTest::keyClick(&dir1, Qt::Key_Tab);
+  ASSERT_TRUE(list().hasFocus());
+
+  const int last = control().ListItems()->Count() - 1;
+  ASSERT_EQ(last, 59);
+  const int page =
+      list().viewport()->height() / list().visualRect(list().model()->index(0, 0)).height();
+  ASSERT_GT(page, 2);
+  ASSERT_LT(page, last);
+  // Each key after the one before it: the current row, the first and last selected rows (all
+  // between them selected), and the row SelectedItem gives, which is the current one.
+  struct Step {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int current;
+    int firstSelected;
+    int lastSelected;
+  } steps[] = {
+      {"Home", Qt::Key_Home, Qt::NoModifier, 0, 0, 0},
+      {"Down", Qt::Key_Down, Qt::NoModifier, 1, 1, 1},
+      {"End", Qt::Key_End, Qt::NoModifier, last, last, last},
+      {"Shift+Up", Qt::Key_Up, Qt::ShiftModifier, last - 1, last - 1, last},
+      {"Shift+Up again", Qt::Key_Up, Qt::ShiftModifier, last - 2, last - 2, last},
+      {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier, last - 1, last - 1, last},
+      {"Up", Qt::Key_Up, Qt::NoModifier, last - 2, last - 2, last - 2},
+      {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, 0, 0, last - 2},
+      {"PageDown", Qt::Key_PageDown, Qt::NoModifier, -1, -1, -1},
+      {"Shift+End", Qt::Key_End, Qt::ShiftModifier, last, -1, last},
+  };
+  int pageRow = -1;
+  for (const Step& step : steps) {
+    QTest::keyClick(&list(), step.key, step.modifiers);
+    const int current = list().currentIndex().row();
+    std::vector<int> selected;
+    for (const QModelIndex& row : list().selectionModel()->selectedRows())
+      selected.push_back(row.row());
+    std::sort(selected.begin(), selected.end());
+    // A page down from the top goes a page less a row or so, to a row that was out of sight.
+    if (step.key == Qt::Key_PageDown) {
+      pageRow = current;
+      EXPECT_GE(current, page - 2) << step.name;
+      EXPECT_LE(current, page + 1) << step.name;
+    }
+    const int expectedCurrent = step.current >= 0 ? step.current : pageRow;
+    const int first = step.firstSelected >= 0 ? step.firstSelected : pageRow;
+    const int lastSelected = step.lastSelected >= 0 ? step.lastSelected : pageRow;
+    EXPECT_EQ(current, expectedCurrent) << step.name;
+    ASSERT_FALSE(selected.empty()) << step.name;
+    EXPECT_EQ(selected.front(), first) << step.name;
+    EXPECT_EQ(selected.back(), lastSelected) << step.name;
+    EXPECT_EQ(static_cast<int>(selected.size()), lastSelected - first + 1) << step.name;
+    EXPECT_EQ(control().SelectedItem().Index() - 1, current) << step.name;
+  }
+
+  // An empty folder, entered from Dir1 with the keyboard: every key leaves the list empty, the
+  // program without an error and the clipboard as it was.
+  QTest::keyClick(&list(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_TRUE(dir1.hasFocus());
+  QTest::keyClick(&dir1, Qt::Key_Down);
+  QTest::keyClick(&dir1, Qt::Key_Return);
+  ASSERT_EQ(control().Path(), decodeFileName(folder.path() + "/empty"));
+  ASSERT_EQ(control().ListItems()->Count(), 0);
+  QTest::keyClick(&dir1, Qt::Key_Tab);
+  ASSERT_TRUE(list().hasFocus());
+  QApplication::clipboard()->setText(QStringLiteral("what the user copied before"));
+  QSignalSpy reported(&errors_, &RunTimeErrorReport::reported);
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+      {Qt::Key_Home, Qt::NoModifier},   {Qt::Key_End, Qt::NoModifier},
+      {Qt::Key_Down, Qt::NoModifier},   {Qt::Key_PageDown, Qt::NoModifier},
+      {Qt::Key_Up, Qt::ShiftModifier},  {Qt::Key_A, Qt::ControlModifier},
+      {Qt::Key_Space, Qt::NoModifier},  {Qt::Key_F5, Qt::NoModifier},
+      {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ControlModifier},
+  };
+  for (const auto& [key, modifiers] : keys) QTest::keyClick(&list(), key, modifiers);
+  EXPECT_EQ(control().ListItems()->Count(), 0);
+  EXPECT_TRUE(control().SelectedItem().isNone());
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("what the user copied before"));
+  EXPECT_EQ(reported.count(), 0);
+  EXPECT_TRUE(list().hasFocus());
 }
 
 TEST_F(Form1Test, TheWindowHasItsDesignLayoutAndResizingMovesNothing) {

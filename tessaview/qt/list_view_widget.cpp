@@ -407,7 +407,7 @@ void ListViewWidget::actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t
       event->accept();
       return;
     }
-    QTreeView::keyPressEvent(event);
+    moveByKey(event);
     return;
   }
   int key = event->key();
@@ -429,8 +429,38 @@ void ListViewWidget::actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t
   }
   QKeyEvent changedEvent(QEvent::KeyPress, key, modifiers, text, event->isAutoRepeat(),
                          static_cast<quint16>(event->count()));
-  QTreeView::keyPressEvent(&changedEvent);
+  moveByKey(&changedEvent);
   event->setAccepted(changedEvent.isAccepted());
+}
+
+namespace {
+
+bool isMovingKey(int key) {
+  switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void ListViewWidget::moveByKey(QKeyEvent* event) {
+  QTreeView::keyPressEvent(event);
+  // The view moves the selection only when the current row moves. A list entered with Tab has a
+  // current row that is not selected, where Home (or Up on the first row) would leave it so: the
+  // row the key leads to is selected all the same. Ctrl moves the current row alone.
+  if (!isMovingKey(event->key()) || event->modifiers().testFlag(Qt::ControlModifier)) return;
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || selectionModel()->isSelected(current)) return;
+  selectionModel()->select(current,
+                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ListViewWidget::keyReleaseEvent(QKeyEvent* event) {
@@ -458,6 +488,8 @@ bool ListViewWidget::runKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
     return true;
   }
   if ((key == Qt::Key_C || key == Qt::Key_Insert) && held == Qt::ControlModifier) {
+    // Nothing selected is nothing to copy: what the user had on the clipboard stays there.
+    if (!selectionModel()->hasSelection()) return true;
     auto* copied = new QMimeData;
     QList<QUrl> urls;
     const std::u16string folder = commands_.folder ? commands_.folder() : std::u16string();

@@ -41,7 +41,7 @@ class RunTimeErrorReport;
 // shows a focus frame and a focus rectangle on its current row while it has the keyboard and
 // its selection in the inactive colours while it does not; a selection spans the whole row.
 // Keys the widget acts on itself after KeyDown: F5 refreshes, Ctrl+C copies the selected files'
-// full paths, one a line.
+// full paths, one a line (and with none selected leaves the clipboard as it was).
 class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObserver {
   Q_OBJECT
 
@@ -130,6 +130,8 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   // Acts on a key as the handlers left it: key and text of the event, or those they changed to.
   void actOnKey(QKeyEvent* event, int16_t originalKeyCode, int16_t keyCode,
                 int16_t originalKeyAscii, int16_t keyAscii);
+  // The view's own answer to a key, which selects the row a moving key leads to.
+  void moveByKey(QKeyEvent* event);
   // Watches the folder the rows now come from, when watching.
   void followListedFolder();
   // The widget's own keys; true when key was one of them.

@@ -1,7 +1,8 @@
 // FormFile: exact round trips (a folder name that is not UTF-8 included), the demonstration form,
 // untrusted documents refused with a numbered error that names the entry, and saving: atomic,
 // through symbolic links, never over what is not a regular file or may not be written, keeping
-// mode and owner, leaving nothing behind, a full disk reported as such.
+// mode and owner, leaving nothing behind, a full disk reported as such; and reading, which refuses
+// at once what is not a regular file.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -735,6 +736,89 @@ TEST(FormFileTest, AMissingFormFileIs53) {
   EXPECT_EQ(
       numberAndCause([&] { FormFile::read(decodeFileName(folder.pathOf("missing.json")), form); }),
       "53 (No such file or directory)");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading from what stands at the path.
+
+// What reading the form at path answers: "read Form1", or the error's number, text and cause.
+std::string readAnswer(const std::string& path) {
+  try {
+    FormFile form;
+    FormFile::read(decodeFileName(path), form);
+    return "read " + toDisplayUtf8(form.name());
+  } catch (const RuntimeError& failure) {
+    const std::string text = failure.what();
+    return std::to_string(failure.number()) + " " + text.substr(text.rfind(": ") + 2) +
+           (failure.cause().empty() ? "" : " (" + failure.cause() + ")");
+  }
+}
+
+// A socket bound at a path, closed with the object.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return;
+    path.copy(address.sun_path, path.size());
+    bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~BoundSocket() { ::close(fd_); }
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+  bool bound() const { return bound_; }
+
+ private:
+  int fd_;
+  bool bound_ = false;
+};
+
+// Each read runs in a child process that an alarm ends, so that a read which waits (on a FIFO
+// no process writes to, say) fails the test instead of hanging it.
+//
+//   form1.json            a form
+//   to_form -> form1.json
+//   fifo                  a FIFO with no writer
+//   to_fifo -> fifo
+//   folder/
+//   socket                a bound socket
+//   device                a null device of the test's own (the superuser only; else /dev/null)
+TEST(FormFileReadTest, WhatIsNotARegularFileIsRefusedAtOnceWith75AndALinkToAFormReads) {
+  TempFolder folder;
+  captioned(u"old").write(decodeFileName(folder.pathOf("form1.json")));
+  folder.addLink("to_form", "form1.json");
+  ASSERT_EQ(::mkfifo(folder.pathOf("fifo").c_str(), 0644), 0);
+  folder.addLink("to_fifo", "fifo");
+  folder.addFolder("folder");
+  const BoundSocket listener(folder.pathOf("socket"));
+  ASSERT_TRUE(listener.bound());
+  std::string device = "/dev/null";
+  if (::geteuid() == 0 &&
+      ::mknod(folder.pathOf("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    device = folder.pathOf("device");
+  }
+  const struct {
+    const char* name;
+    std::string path;
+    const char* answer;
+  } kCases[] = {
+      {"form", folder.pathOf("form1.json"), "read Form1"},
+      {"link_to_a_form", folder.pathOf("to_form"), "read Form1"},
+      {"fifo", folder.pathOf("fifo"), "75 a FIFO, not a regular file"},
+      {"link_to_a_fifo", folder.pathOf("to_fifo"), "75 a FIFO, not a regular file"},
+      {"folder", folder.pathOf("folder"), "75 a folder, not a regular file (Is a directory)"},
+      {"socket", folder.pathOf("socket"), "75 a socket, not a regular file"},
+      {"device", device, "75 a device, not a regular file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(inChildProcess([&] {
+                ::alarm(5);
+                return readAnswer(c.path);
+              }),
+              c.answer);
+  }
 }
 
 }  // namespace

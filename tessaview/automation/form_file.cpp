@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tessaview/automation/font.hpp"
+#include "tessaview/automation/internal/file_kind.hpp"
 #include "tessaview/automation/internal/file_replacement.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
@@ -365,6 +366,8 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
+  // Gives up the descriptor, which the caller closes.
+  void release() { fd_ = -1; }
   // Closes now, reporting the error a deferred write may only show here.
   int close() {
     const int result = ::close(fd_);
@@ -380,14 +383,34 @@ class FileDescriptor {
   throw RuntimeError(error::OutOfMemory, "form document over 1 MiB: " + displayName);
 }
 
-std::string readCapped(const std::string& path, const std::string& displayName) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0 && errno == ENOENT) {
-    throw RuntimeError(error::FileNotFound, displayName, errnoText(ENOENT));
+// Opens the form file for reading, refusing with 75 whatever is not a regular file (a link to one
+// reads). The open must not wait: without O_NONBLOCK a FIFO no process writes to would block it
+// for ever, and O_NOCTTY keeps a terminal from becoming this process's own.
+int openRegularFile(const std::string& path, const std::string& displayName, struct stat& status) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int failure = errno;
+    if (failure == ENOENT) throw RuntimeError(error::FileNotFound, displayName, errnoText(ENOENT));
+    // A socket cannot be opened at all (ENXIO): it is refused as the save refuses it.
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      refuseNonRegularFile(displayName, status.st_mode);
+    }
+    throwFromErrno(failure, displayName);
   }
-  if (file.get() < 0) throwFromErrno(errno, displayName);
+  FileDescriptor file(fd);
+  if (::fstat(fd, &status) != 0) throwFromErrno(errno, displayName);
+  if (!S_ISREG(status.st_mode)) refuseNonRegularFile(displayName, status.st_mode);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    throwFromErrno(errno, displayName);
+  }
+  file.release();
+  return fd;
+}
+
+std::string readCapped(const std::string& path, const std::string& displayName) {
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) throwFromErrno(errno, displayName);
+  FileDescriptor file(openRegularFile(path, displayName, status));
   if (status.st_size > static_cast<off_t>(FormFile::kMaxDocumentBytes)) tooLarge(displayName);
   // The size may change while reading, and some files report none: the cap holds regardless.
   std::string bytes;

@@ -71,7 +71,9 @@ class TESSAVIEW_PLATFORM_EXPORT FormFile {
   // caption, client area, then each control and its entries in document order), so when an error
   // is raised, form holds exactly the parts before the bad one.
   static void parse(std::string_view document, FormFile& form);
-  // As parse, from a file (a file name as the system's texts give it); a missing file raises 53.
+  // As parse, from a file (a file name as the system's texts give it); a missing file raises 53,
+  // anything but a regular file (a FIFO, a folder, a device, a socket) 75 at once, without
+  // waiting for a writer. A symbolic link to a form file reads it.
   static void read(std::u16string_view fileName, FormFile& form);
 
   // The document. Object references in a property set other than none are written as none.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "tessaview/automation/internal/file_kind.hpp"
 #include "tessaview/automation/internal/unnamed_file.hpp"
 #include "tessaview/base/runtime_error.hpp"
 
@@ -37,24 +38,6 @@ std::string temporaryNameCandidate() {
   std::string name = ".tessaview-save-";
   for (int i = 0; i < 8; ++i) name.push_back(kLetters[pick(random)]);
   return name;
-}
-
-const char* kindOf(mode_t mode) {
-  switch (mode & S_IFMT) {
-    case S_IFDIR:
-      return "a folder";
-    case S_IFIFO:
-      return "a FIFO";
-    case S_IFCHR:
-    case S_IFBLK:
-      return "a device";
-    case S_IFSOCK:
-      return "a socket";
-    case S_IFLNK:
-      return "a symbolic link";
-    default:
-      return "not a regular file";
-  }
 }
 
 }  // namespace
@@ -107,9 +90,7 @@ void FileReplacement::checkTarget() {
   }
   if (!S_ISREG(status.st_mode)) {
     // A rename would put a file in place of a device or FIFO; writing through would feed it.
-    throw RuntimeError(error::PathFileAccessError,
-                       displayName_ + ": " + kindOf(status.st_mode) + ", not a regular file",
-                       S_ISDIR(status.st_mode) ? errnoText(EISDIR) : std::string());
+    refuseNonRegularFile(displayName_, status.st_mode);
   }
   // The rename needs only the folder's permission: without this check a write-protected file
   // would be replaced all the same. The superuser passes, as it may write the file.

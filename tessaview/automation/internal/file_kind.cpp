@@ -1,0 +1,33 @@
+#include "tessaview/automation/internal/file_kind.hpp"
+
+#include <cerrno>
+
+#include "tessaview/base/runtime_error.hpp"
+
+namespace tessaview {
+
+const char* kindOfFile(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFDIR:
+      return "a folder";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFCHR:
+    case S_IFBLK:
+      return "a device";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFLNK:
+      return "a symbolic link";
+    default:
+      return "not a regular file";
+  }
+}
+
+void refuseNonRegularFile(const std::string& displayName, mode_t mode) {
+  throw RuntimeError(error::PathFileAccessError,
+                     displayName + ": " + kindOfFile(mode) + ", not a regular file",
+                     S_ISDIR(mode) ? errnoText(EISDIR) : std::string());
+}
+
+}  // namespace tessaview

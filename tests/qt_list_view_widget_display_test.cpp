@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -311,28 +312,46 @@ TEST_F(ListViewWidgetDisplayTest, TheListShowsWhetherItHasTheKeyboard) {
             widget().palette().color(QPalette::Active, QPalette::Highlight));
 }
 
-TEST_F(ListViewWidgetDisplayTest, ASelectionHighlightSpansTheWholeRow) {
-  const int row = rowOf(u"a.txt");
-  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::NoModifier, centreOf(row, 0));
-  focusOn(&widget());
-  const QImage image = rowsArea()->grab().toImage();
-  const double ratio = image.devicePixelRatio();
-  const QRect rowRect = widget().visualRect(widget().itemModel().index(row, 0));
-  const QHeaderView* header = widget().header();
-  const int lastColumnEnd = header->sectionViewportPosition(4) + header->sectionSize(4);
-  ASSERT_LT(lastColumnEnd + 20, rowsArea()->width());
-  // Past the last column a row looks as its cells do where they have no text: highlighted when
-  // selected, the list's background when not.
-  const auto pixel = [&](int x, int y) {
-    return QColor(image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio)));
-  };
-  const int pastTheColumns = lastColumnEnd + 10;
-  const int inTheExtension = header->sectionViewportPosition(1) + header->sectionSize(1) - 4;
-  const int selectedY = rowRect.center().y();
-  const int otherY = selectedY + rowRect.height();
-  EXPECT_EQ(pixel(pastTheColumns, selectedY), pixel(inTheExtension, selectedY));
-  EXPECT_NE(pixel(pastTheColumns, selectedY), pixel(pastTheColumns, otherY));
-  EXPECT_EQ(pixel(pastTheColumns, otherY), pixel(inTheExtension, otherY));
+TEST_F(ListViewWidgetDisplayTest, ASelectionHighlightSpansTheWholeRowAndKeepsItsTexts) {
+  const int row = rowOf(u"a.txt");  // a file with no flags: its flags cell is blank
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+    widget().setLayoutDirection(direction);
+    QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::NoModifier, centreOf(row, 0));
+    focusOn(&widget());
+    ASSERT_TRUE(widget().selectionModel()->isRowSelected(row));
+    const QImage image = rowsArea()->grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const auto pixel = [&](int x, int y) {
+      return QColor(image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio)));
+    };
+    // The cells' extent; the free part of a row is on the side the layout ends on.
+    const QHeaderView* header = widget().header();
+    const int nameLeft = header->sectionViewportPosition(0);
+    const int flagsLeft = header->sectionViewportPosition(4);
+    const int cellsLeft = std::min(nameLeft, flagsLeft);
+    const int cellsRight =
+        std::max(nameLeft + header->sectionSize(0), flagsLeft + header->sectionSize(4));
+    ASSERT_TRUE(cellsLeft > 20 || cellsRight + 20 < rowsArea()->width());
+    const int pastTheColumns = direction == Qt::LeftToRight ? cellsRight + 10 : cellsLeft - 10;
+    const int inTheBlankFlags = centreOf(row, 4).x();
+    const int selectedY = centreOf(row, 0).y();
+    const int otherY = selectedY + widget().visualRect(widget().itemModel().index(row, 0)).height();
+    // Past the last column a row looks as its cells do where they have no text: highlighted when
+    // selected, the list's background when not.
+    EXPECT_EQ(pixel(pastTheColumns, selectedY), pixel(inTheBlankFlags, selectedY));
+    EXPECT_NE(pixel(pastTheColumns, selectedY), pixel(pastTheColumns, otherY));
+    EXPECT_EQ(pixel(pastTheColumns, otherY), pixel(inTheBlankFlags, otherY));
+    // The highlight is beneath the texts: the selected name is drawn, in other colours than the
+    // highlight's.
+    const QRect name = widget().visualRect(widget().itemModel().index(row, 0));
+    const QColor highlight = pixel(inTheBlankFlags, selectedY);
+    int textPixels = 0;
+    for (int x = name.left(); x <= name.right(); ++x) {
+      if (pixel(x, selectedY) != highlight) ++textPixels;
+    }
+    EXPECT_GT(textPixels, 3);
+  }
 }
 
 TEST_F(ListViewWidgetDisplayTest, F5RefreshesKeepingTheSelectionByName) {

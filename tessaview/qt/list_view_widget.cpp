@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
@@ -706,22 +707,40 @@ void ListViewWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& opti
   showKeyboardFocus(*this, row);
   QTreeView::drawRow(painter, row, index);
   const bool selected = selectionModel()->isSelected(index);
-  // The highlight goes on past the last column, to the edge of the list.
-  const int end = header()->sectionViewportPosition(header()->logicalIndex(header()->count() - 1)) +
-                  header()->sectionSize(header()->logicalIndex(header()->count() - 1));
+  // Where the cells lie in the viewport: from the first column on the left to the last on the
+  // right, or the other way round when the layout runs right to left.
+  const QHeaderView* columns = header();
+  int cellsLeft = 0;
+  int cellsRight = 0;
+  if (columns->count() > 0) {
+    const int first = columns->logicalIndex(0);
+    const int last = columns->logicalIndex(columns->count() - 1);
+    const int firstLeft = columns->sectionViewportPosition(first);
+    const int lastLeft = columns->sectionViewportPosition(last);
+    cellsLeft = std::min(firstLeft, lastLeft);
+    cellsRight =
+        std::max(firstLeft + columns->sectionSize(first), lastLeft + columns->sectionSize(last));
+  }
   const int width = viewport()->width();
-  if (selected && end < width) {
+  // The highlight goes on past the last column, to the edge of the list, on whichever side the
+  // cells leave free.
+  if (selected) {
     QStyleOptionViewItem rest = row;
-    rest.rect = QRect(end, option.rect.top(), width - end, option.rect.height());
     rest.state |= QStyle::State_Selected;
     rest.features = QStyleOptionViewItem::None;
     rest.text.clear();
     rest.index = index;
-    style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &rest, painter, this);
+    for (const auto& [from, to] : {std::pair{0, cellsLeft}, std::pair{cellsRight, width}}) {
+      if (from >= to) continue;
+      rest.rect = QRect(from, option.rect.top(), to - from, option.rect.height());
+      style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &rest, painter, this);
+    }
   }
   if (currentIndex().isValid() && currentIndex().row() == index.row()) {
+    const int left = std::min(0, cellsLeft);
+    const int right = std::max(width, cellsRight);
     drawRowFocus(*this, *painter,
-                 QRect(0, option.rect.top(), std::max(end, width), option.rect.height()), selected);
+                 QRect(left, option.rect.top(), right - left, option.rect.height()), selected);
   }
 }
 

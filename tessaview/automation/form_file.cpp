@@ -1,4 +1,4 @@
-// Sections: [reading a document] the guarded parse, field readers, form/control/entry readers;
+// Sections: [reading a document] field readers, form/control/entry readers;
 // [writing a document] texts, entries, the form; [files] reading with a size cap (saving is
 // FileReplacement's).
 #include "tessaview/automation/form_file.hpp"
@@ -13,13 +13,13 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "tessaview/automation/font.hpp"
 #include "tessaview/automation/internal/file_kind.hpp"
 #include "tessaview/automation/internal/file_replacement.hpp"
+#include "tessaview/automation/internal/json_guard.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 
@@ -43,53 +43,6 @@ std::string fieldText(std::string_view field, std::string_view what) {
 
 // ---------------------------------------------------------------------------------------------
 // [reading a document]
-
-// Parses JSON, refusing nesting deeper than FormFile::kMaxNesting the moment it starts, and a key
-// repeated within one object (a map would silently keep only one of them). The parser keeps its
-// nesting state on the heap, so no document can exhaust the stack before it is refused.
-Json parseGuarded(std::string_view document) {
-  std::vector<std::set<std::string>> keysOfOpenObjects;
-  const Json::parser_callback_t guard = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        keysOfOpenObjects.emplace_back();
-        [[fallthrough]];
-      case Json::parse_event_t::array_start:
-        // depth counts the objects and arrays around the one starting here.
-        if (depth >= FormFile::kMaxNesting) {
-          throw RuntimeError(error::InvalidPropertyValue,
-                             "form document nested deeper than " +
-                                 std::to_string(FormFile::kMaxNesting) + " levels");
-        }
-        break;
-      case Json::parse_event_t::key: {
-        const auto& key = parsed.get_ref<const std::string&>();
-        if (!keysOfOpenObjects.back().insert(key).second) {
-          throw RuntimeError(error::InvalidPropertyValue,
-                             "form document repeats the key " + quotedName(fromUtf8(key)));
-        }
-        break;
-      }
-      case Json::parse_event_t::object_end:
-        keysOfOpenObjects.pop_back();
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  try {
-    return Json::parse(document.begin(), document.end(), guard);
-  } catch (const Json::parse_error& malformed) {
-    throw RuntimeError(error::InvalidPropertyValue, "form document is not well-formed JSON (byte " +
-                                                        std::to_string(malformed.byte) + ")");
-  } catch (const Json::out_of_range&) {
-    throw RuntimeError(error::InvalidPropertyValue,
-                       "form document holds a number beyond the range of a double");
-  } catch (const Json::exception&) {
-    throw RuntimeError(error::InvalidPropertyValue, "form document cannot be read");
-  }
-}
 
 const Json& required(const Json& object, const char* field, const std::string& where) {
   const auto found = object.find(field);
@@ -454,7 +407,8 @@ const FormControl* FormFile::findControl(std::u16string_view name) const {
 void FormFile::parse(std::string_view document, FormFile& form) {
   form = FormFile{};
   if (document.size() > kMaxDocumentBytes) tooLarge(std::to_string(document.size()) + " bytes");
-  const Json root = parseGuarded(document);
+  // Nesting, repeated keys and malformed JSON are refused in one pass, before any part is applied.
+  const Json root = parseGuardedJson(document, kMaxNesting);
   const std::string where = "form";
   if (!root.is_object())
     fail(error::InvalidPropertyValue, where, "the document is not a JSON object");

@@ -11,9 +11,11 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
@@ -139,6 +141,23 @@ TEST_F(ListViewWidgetWatchTest, ANewPathMovesTheWatchToTheNewFolder) {
   ASSERT_EQ(rows(), "x.txt 5");
   other.addFile("y.txt", 6);
   EXPECT_TRUE(rowsBecome("y.txt 6|x.txt 5")) << rows();
+}
+
+TEST_F(ListViewWidgetWatchTest, ARefreshThatFailsIsReportedAndIsNoRefresh) {
+  folder_.addFolder("gone");
+  control().setPath(decodeFileName(folder_.pathOf("gone")));
+  std::vector<std::string> happened;
+  QObject::connect(&widget(), &ListViewWidget::watchRefreshed,
+                   [&] { happened.push_back("refreshed"); });
+  errors_.setHandler([&](const RuntimeError& error) {
+    happened.push_back(std::to_string(error.number()));
+    return true;
+  });
+  folder_.remove("gone");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !happened.empty(); }, kWithinMilliseconds));
+  QTest::qWait(FolderWatch::kLongestDelayMilliseconds);  // whatever else the watch does
+  EXPECT_EQ(happened.front(), "76");
+  EXPECT_EQ(std::count(happened.begin(), happened.end(), "refreshed"), 0);
 }
 
 TEST(TessaviewWidgetWatch, TheQtFaceFollowsFilesCreatedRemovedAndRenamedKeepingTheCurrentFile) {

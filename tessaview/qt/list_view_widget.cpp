@@ -535,8 +535,8 @@ void ListViewWidget::setWatching(bool watching) {
   watch_ = new FolderWatch(this);
   connect(watch_, &FolderWatch::changed, this, [this] {
     if (!commands_.refresh) return;
-    refreshKeepingPlace(commands_.refresh);
-    emit watchRefreshed();
+    // A refresh that failed has been reported; the list is as it was, so nothing was refreshed.
+    if (refreshKeepingPlace(commands_.refresh)) emit watchRefreshed();
   });
   followListedFolder();
 }
@@ -548,7 +548,7 @@ void ListViewWidget::followListedFolder() {
   if (folder != watch_->folder() || !watch_->isWatching()) watch_->setFolder(folder);
 }
 
-void ListViewWidget::refreshKeepingPlace(const std::function<void()>& refresh) {
+bool ListViewWidget::refreshKeepingPlace(const std::function<void()>& refresh) {
   // The place by name: the rows are new objects after a refresh.
   std::vector<std::u16string> selectedNames;
   for (const QModelIndex& row : selectionModel()->selectedRows())
@@ -562,7 +562,7 @@ void ListViewWidget::refreshKeepingPlace(const std::function<void()>& refresh) {
   const int topOffset = top.isValid() ? visualRect(top).top() : 0;
   const int horizontal = horizontalScrollBar()->value();
 
-  errors_.guard(refresh);
+  const bool refreshed = errors_.guard(refresh);
 
   QHash<QStringView, int> rowOfName;
   std::vector<std::u16string> names;
@@ -590,6 +590,7 @@ void ListViewWidget::refreshKeepingPlace(const std::function<void()>& refresh) {
     verticalScrollBar()->setValue(verticalScrollBar()->value() - topOffset);
   }
   horizontalScrollBar()->setValue(horizontal);
+  return refreshed;
 }
 
 // ---------------------------------------------------------------------------------------------

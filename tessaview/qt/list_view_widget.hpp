@@ -61,8 +61,9 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   void setCommands(Commands commands);
 
   // Runs refresh (which rebuilds the rows) keeping the selected rows, the current row and the
-  // scroll position by file name, as far as the names are still listed.
-  void refreshKeepingPlace(const std::function<void()>& refresh);
+  // scroll position by file name, as far as the names are still listed. False when refresh
+  // failed: its error has been reported and the list is as the failure left it.
+  bool refreshKeepingPlace(const std::function<void()>& refresh);
   // The selected rows' full paths in view order, one a line, as Ctrl+C copies them.
   QString selectedPaths() const;
 
@@ -84,7 +85,7 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   bool isWatching() const { return watching_; }
 
  signals:
-  // After the watch refreshed the list.
+  // After the watch refreshed the list; a refresh that failed is reported instead.
   void watchRefreshed();
   // After the list was repainted to show a listing's progress.
   void listingProgressShown(const QString& text);

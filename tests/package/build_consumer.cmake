@@ -1,15 +1,20 @@
 # cmake -DSOURCE=... -DBINARY=... -DGENERATOR=... -DCXX=... [-DPREFIX=...] [-DPACKAGE_DIR=...]
-#       [-DRUN="program|argument|..."] [-DEXPECT=regex] [-DJOBS=n] -P build_consumer.cmake
+#       [-DOPTIONS="-Dname=value|..."] [-DRUN="program|argument|..."] [-DEXPECT=regex] [-DJOBS=n]
+#       -P build_consumer.cmake
 #
 # Configures and builds a consumer project from nothing against the Tessaview found in PREFIX
 # (or the system's when no PREFIX is given), checks that the package it found is the one in
 # PACKAGE_DIR, and runs RUN (a program of the consumer's build and its arguments), whose output
-# must match EXPECT.
+# must match EXPECT. OPTIONS are added to the consumer's configuration.
 file(REMOVE_RECURSE "${BINARY}")
 set(configure_options -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX}" -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
 # No build type: compiled without optimisation, which is what keeps these builds short.
 if(PREFIX)
   list(APPEND configure_options "-DCMAKE_PREFIX_PATH=${PREFIX}")
+endif()
+if(OPTIONS)
+  string(REPLACE "|" ";" options "${OPTIONS}")
+  list(APPEND configure_options ${options})
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${BINARY}" ${configure_options}
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)

@@ -212,6 +212,12 @@ const BadCase kBadCases[] = {
     {"nesting_33", documentWith(R"({"name": "e2", "type": "none", "deep": )" + nested(28) + "}"),
      380, "nested deeper than 32", ""},
     {"malformed", documentWith("").substr(0, 120), 380, "well-formed", ""},
+    // A NUL ends the input for the JSON parser: what follows it must not be ignored.
+    {"nul_after_the_document", documentWith("") + std::string("\0", 1), 380, "well-formed", ""},
+    {"nul_then_garbage", documentWith("") + std::string("\0garbage", 8), 380, "well-formed", ""},
+    {"nul_then_a_second_document", documentWith("") + std::string("\0", 1) + documentWith(""), 380,
+     "well-formed", ""},
+    {"a_second_document", documentWith("") + "\n" + documentWith(""), 380, "well-formed", ""},
     {"not_utf8",
      documentWith(R"({"name": "e2", "type": "text", "value": "caf)"
                   "\xE9"

@@ -41,6 +41,10 @@ TEST(JsonGuardTest, RefusesWhatAnUntrustedDocumentMayHoldWith380) {
       {"a repeated key deep down", R"([{"a": {"b": 1, "b": 1}}])", "repeats the key \"b\""},
       {"malformed", R"({"name": )", "not well-formed JSON (byte 10)"},
       {"a second value", R"({} {})", "not well-formed JSON"},
+      {"a NUL after the document", std::string("{}\0", 3), "not well-formed JSON (byte 3)"},
+      {"a NUL, then garbage", std::string("[1] \0garbage", 12), "not well-formed JSON (byte 5)"},
+      {"a NUL, then a second value", std::string("{}\0{}", 5), "not well-formed JSON (byte 3)"},
+      {"garbage after the document", R"({} x)", "not well-formed JSON"},
       {"not UTF-8", "[\"caf\xE9\"]", "not well-formed JSON"},
       {"a number beyond a double", "[1e999]", "beyond the range of a double"},
   };
@@ -62,6 +66,7 @@ TEST(JsonGuardTest, ReadsWhatItAcceptsAsTheParserDoes) {
       nestedObjects(32),
       R"([{"a": 1}, {"a": 2}, {"b": {"a": 3}, "a": 4}])",
       R"({"n": -1, "u": 18446744073709551615, "f": 0.5, "t": true, "z": null, "s": "é"})",
+      " \t\r\n{\"a\": \"\\u0000\"} \t\r\n",  // whitespace around, and a NUL spelled out
   };
   for (const std::string& document : accepted) {
     SCOPED_TRACE(document);

@@ -44,9 +44,10 @@ struct FormControl {
 // wherever a text goes, so every text round-trips exactly.
 //
 // The document is untrusted. Reading fails with a numbered error that names the entry: 7 for a
-// document over 1 MiB; 380 for malformed JSON, nesting deeper than 32 levels, a duplicate key, a
-// duplicate control or entry name (names compare without regard to case) or a missing field; 13
-// for a value of the wrong type; 6 for a value out of range.
+// document over 1 MiB; 380 for malformed JSON (anything but whitespace after the document, a NUL
+// byte included, makes it so), nesting deeper than 32 levels, a duplicate key, a duplicate
+// control or entry name (names compare without regard to case) or a missing field; 13 for a value
+// of the wrong type; 6 for a value out of range.
 class TESSAVIEW_PLATFORM_EXPORT FormFile {
  public:
   static constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;

@@ -78,6 +78,13 @@ class GuardedBuilder {
 }  // namespace
 
 Json parseGuardedJson(std::string_view document, int maxNesting) {
+  // nlohmann's lexer takes a NUL byte for the end of the input and ignores whatever follows it.
+  // No JSON document holds one (a string spells it \u0000), so the first one is where the
+  // document stops being JSON, just as anything else after the document would be.
+  if (const auto nul = document.find('\0'); nul != std::string_view::npos) {
+    throw RuntimeError(error::InvalidPropertyValue, "form document is not well-formed JSON (byte " +
+                                                        std::to_string(nul + 1) + ")");
+  }
   Json result;
   GuardedBuilder builder(result, maxNesting);
   try {

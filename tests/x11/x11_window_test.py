@@ -539,9 +539,11 @@ class WindowCase(FixtureCase):
                       self.demo.xdotool("getwindowgeometry", "--shell", tooltip).split())
         name_column = COLUMN_WIDTHS_HIMETRIC[0] * DOTS_PER_INCH / HIMETRIC_PER_INCH
         self.assertGreater(int(values["WIDTH"]), name_column)  # the whole name, wider than its cell
+        # The tooltip is a window of its own: the screen shows it over the form.
         subprocess.run(["import", "-window", "root", os.path.join(
             SCREENSHOTS, self.id().split(".")[-1] + "-screen.png")], env=SESSION.environment(),
             check=True, timeout=TIMEOUT)
+        self.keep_screenshot()
 
     # --- errors
 
@@ -555,6 +557,8 @@ class WindowCase(FixtureCase):
                          ["Dir1", os.path.join(self.root, "locked")])
         self.assertEqual(self.demo.next_line("error")[1], "70")
         box = self.demo.find_window("tessaview-demo")
+        # The run time reports the error on stderr as the box words it.
+        self.assertIn("Run-time error 70: Permission denied", self.demo.stderr_text())
         shot = subprocess.run(["import", "-window", box, os.path.join(
             SCREENSHOTS, self.id().split(".")[-1] + "-box.png")], env=SESSION.environment())
         self.assertEqual(shot.returncode, 0)

@@ -203,6 +203,27 @@ TEST_F(ListViewWidgetDisplayTest, CutOffCellsGiveTheirFullTextAsATooltipAndOther
     EXPECT_EQ(toolTipAt(test.row, test.column), test.expected) << test.name;
 }
 
+TEST_F(ListViewWidgetDisplayTest, ACutOffCaptionGivesTheWholeCaptionAsATooltipAndOthersNone) {
+  QHeaderView* header = widget().header();
+  header->resizeSection(1, 30);   // the extension column at its design width: its caption is cut
+  header->resizeSection(0, 200);  // the name column, wide enough for its caption
+  const auto toolTipOver = [&](int section) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->inherits("QTipLabel")) window->hide();
+    }
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(header->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  const QString extension = QString::fromStdU16String(control().ColumnHeaders()->Item(2)->Text());
+  EXPECT_EQ(toolTipOver(1), extension);
+  EXPECT_EQ(toolTipOver(0), QString());
+  header->resizeSection(1, 200);
+  EXPECT_EQ(toolTipOver(1), QString());
+}
+
 TEST_F(ListViewWidgetDisplayTest, ANumberTooWideForItsCellShowsMarksAndItsDigitsOnceItFits) {
   const int bigRow = rowOf(u"big.txt");
   EXPECT_EQ(drawnText(bigRow, 2), QStringLiteral("###"));

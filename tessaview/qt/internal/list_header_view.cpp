@@ -1,7 +1,11 @@
 #include "tessaview/qt/internal/list_header_view.hpp"
 
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionHeader>
+#include <QToolTip>
 #include <algorithm>
 
 namespace tessaview {
@@ -31,6 +35,33 @@ void ListHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int log
   QHeaderView::initStyleOptionForIndex(option, logicalIndex);
   // The indicator is drawn above the caption, so the style leaves the caption all the room.
   option->sortIndicator = QStyleOptionHeader::None;
+}
+
+bool ListHeaderView::isCaptionCut(int logicalIndex) const {
+  QStyleOptionHeader option;
+  initStyleOption(&option);
+  initStyleOptionForIndex(&option, logicalIndex);
+  option.rect =
+      QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height());
+  const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+  return QFontMetrics(font()).horizontalAdvance(option.text) > label.width();
+}
+
+bool ListHeaderView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QHeaderView::viewportEvent(event);
+  auto& help = *static_cast<QHelpEvent*>(event);
+  const int section = logicalIndexAt(help.pos());
+  if (section >= 0 && isCaptionCut(section)) {
+    const QRect area(sectionViewportPosition(section), 0, sectionSize(section), height());
+    QToolTip::showText(help.globalPos(),
+                       model()->headerData(section, orientation(), Qt::DisplayRole).toString(),
+                       viewport(), area);
+    return true;
+  }
+  // A caption that fits has no tooltip, and one shown for another caption goes at once.
+  QToolTip::showText(help.globalPos(), QString());
+  event->ignore();
+  return true;
 }
 
 void ListHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {

@@ -11,7 +11,8 @@ namespace tessaview {
 // Column headers whose sort indicator never takes room from a caption: the caption is laid out
 // over the whole section, and the indicator is drawn in a strip above it, pointing up for an
 // ascending sort and down for a descending one. The sort state is Qt's own
-// (sortIndicatorSection, sortIndicatorOrder, isSortIndicatorShown).
+// (sortIndicatorSection, sortIndicatorOrder, isSortIndicatorShown). A caption cut off by its
+// section's width gives the whole caption as a tooltip; one that fits gives none.
 // Exported from a shared library only so that the tests reach it.
 class TESSAVIEW_QT_EXPORT ListHeaderView : public QHeaderView {
   Q_OBJECT
@@ -22,10 +23,13 @@ class TESSAVIEW_QT_EXPORT ListHeaderView : public QHeaderView {
   QSize sizeHint() const override;
   // Where the indicator of a section is drawn, in the header's coordinates.
   QRect sortIndicatorRect(int logicalIndex) const;
+  // Whether the section's caption is cut off by the section's width.
+  bool isCaptionCut(int logicalIndex) const;
 
  protected:
   void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   int indicatorStrip() const;

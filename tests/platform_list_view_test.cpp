@@ -577,6 +577,61 @@ TEST(ListViewTest, SettersNotifyAndReadBack) {
   EXPECT_TRUE(view.SelectedItem().isNone());
 }
 
+struct FontChange {
+  const char* attribute;
+  void (*change)(Font& font);
+};
+
+// "Font.Size = 20" changes the list view's own font object: the view is told, as for a new font.
+TEST(ListViewTest, AChangeThroughTheFontObjectIsToldUntilTheFontIsReplaced) {
+  const FontChange changes[] = {
+      {"Name", [](Font& font) { font.setName(u"IPAGothic"); }},
+      {"Size", [](Font& font) { font.setSize(20.0); }},
+      {"Weight", [](Font& font) { font.setWeight(700); }},
+      {"Charset", [](Font& font) { font.setCharset(0); }},
+      {"Italic", [](Font& font) { font.setItalic(true); }},
+      {"Underline", [](Font& font) { font.setUnderline(true); }},
+      {"Strikethrough", [](Font& font) { font.setStrikethrough(true); }},
+      {"all at once", [](Font& font) { font = Font(u"IPAPGothic", 12.0, 400, 128); }},
+  };
+  const std::string fontNotice =
+      "property(" + std::to_string(static_cast<int>(ListViewProperty::Font)) + ")";
+  ListView view;
+  NoticeLog log;
+  view.addObserver(&log);
+  const auto font = std::make_shared<Font>(u"IPAPGothic", 9.0, 400, 128);
+  view.setFont(font);
+  EXPECT_EQ(log.take(), fontNotice);
+  for (const FontChange& change : changes) {
+    SCOPED_TRACE(change.attribute);
+    change.change(*font);
+    EXPECT_EQ(log.take(), fontNotice);
+  }
+
+  // A copy is a font of its own: a change to it is nothing to this view until it is set.
+  const std::shared_ptr<Font> copy = font->clone();
+  copy->setSize(30.0);
+  EXPECT_EQ(log.take(), "");
+  view.setFont(copy);
+  log.take();
+  font->setSize(11.0);
+  EXPECT_EQ(log.take(), "");
+  copy->setSize(12.0);
+  EXPECT_EQ(log.take(), fontNotice);
+}
+
+TEST(ListViewTest, AFontOutlivesTheListViewsThatShowedIt) {
+  const auto font = std::make_shared<Font>(u"IPAPGothic", 9.0, 400, 128);
+  {
+    ListView first;
+    ListView second;
+    first.setFont(font);
+    second.setFont(font);
+  }
+  font->setSize(20.0);  // tells no list view that is gone
+  EXPECT_EQ(font->Size(), 20.0);
+}
+
 class KeyEvents : public ListViewEvents {
  public:
   void ListView1_KeyPress(int16_t& KeyAscii) override {

@@ -340,6 +340,16 @@ TEST_F(ListViewWidgetTest, AppearanceFollowsTheControlsSettings) {
   EXPECT_FALSE(drawn.strikeOut());
 }
 
+// A host changes the font as it usually does, through the object: the list is drawn anew in it.
+TEST_F(ListViewWidgetTest, AChangeThroughTheFontObjectIsDrawn) {
+  const std::shared_ptr<Font> font = control().Font();
+  ASSERT_NE(font, nullptr);
+  font->setSize(20.0);
+  font->setWeight(700);
+  EXPECT_EQ(widget().font().pointSizeF(), 20.0);
+  EXPECT_TRUE(QFontInfo(widget().font()).bold());
+}
+
 TEST_F(ListViewWidgetTest, TheMessageBoxShowsTheSystemsCauseBelowTheMessage) {
   site_->connectEvent(u"KeyPress", [](std::span<const ArgumentRef>) {
     throw RuntimeError::fromErrno(ELOOP, "/loop");

@@ -16,6 +16,7 @@ ListView::ListView()
 
 // Hosts may still hold the rows and the columns: cut them loose from this object and its views.
 ListView::~ListView() {
+  if (font_) font_->removeChangeListener(fontListener_);
   columnHeaders_->setChangeCallback(nullptr);
   rows_->removeAllObservers();
 }
@@ -83,7 +84,13 @@ void ListView::setMultiSelect(bool multiSelect) {
 }
 
 void ListView::setFont(std::shared_ptr<tessaview::Font> font) {
+  if (font_) font_->removeChangeListener(fontListener_);
   font_ = std::move(font);
+  fontListener_ = 0;
+  // A change made through the font object shows as the font itself does.
+  if (font_) {
+    fontListener_ = font_->addChangeListener([this] { notifyProperty(ListViewProperty::Font); });
+  }
   notifyProperty(ListViewProperty::Font);
 }
 

@@ -52,7 +52,8 @@ class TESSAVIEW_PLATFORM_EXPORT ListView {
   void setEnabled(bool enabled);
   bool MultiSelect() const { return multiSelect_; }
   void setMultiSelect(bool multiSelect);
-  // The font object itself, shared by reference; never copied.
+  // The font object itself, shared by reference; never copied. A change made through it is
+  // told to the observers as the Font property.
   std::shared_ptr<tessaview::Font> Font() const { return font_; }
   void setFont(std::shared_ptr<tessaview::Font> font);
   // None (a default ListItem) when nothing is selected; assigning a row selects it, none clears.
@@ -125,6 +126,7 @@ class TESSAVIEW_PLATFORM_EXPORT ListView {
   bool enabled_ = true;
   bool multiSelect_ = false;
   std::shared_ptr<tessaview::Font> font_;
+  tessaview::Font::ListenerId fontListener_ = 0;
   float width_ = 0.0f;
   float height_ = 0.0f;
   ListViewEvents* events_ = nullptr;

@@ -2,7 +2,7 @@
 """Hostile folders, end to end: builds folders full of what other programs leave behind and checks
 the rows that `tessaview-list --tsv --tag` prints for them.
 
-usage: hostile_folders_test.py TESSAVIEW_LIST [unittest arguments]
+usage: hostile_folders_test.py TESSAVIEW_LIST [--through-slow-fs TESSAVIEW_SLOW_FS] [unittest arguments]
 
 Sections: the tool and its output; folders; names; entries; permissions; races; times;
 attribute bits (file server records, FAT volumes).
@@ -15,9 +15,17 @@ Every listing is made three times: as the tool lists by default, with every look
 thread alone, and with the look-ups shared among worker threads one file at a time (folders this
 small are otherwise looked up on one thread); the three outputs must be the same bytes. A case
 whose folder changes while it is listed cannot compare runs, and runs each way on its own.
+
+With --through-slow-fs, the folders are also shown through tessaview-slow-fs (bench/slow_fs.cpp),
+which answers each lookup and getattr late and many at once, as a network share does; every
+listing is made once more through it and must give the same bytes as the folder read directly.
+Only root can mount it for every user; elsewhere the suite skips (exit status 77). Cases whose
+rows come from what such a file system does not pass on (the immutable flag, a FAT volume's
+bits) are not compared.
 """
 
 import calendar
+import functools
 import os
 import re
 import shutil
@@ -36,6 +44,12 @@ IS_ROOT = os.geteuid() == 0
 BASE_TIME = calendar.timegm((2001, 2, 3, 4, 5, 6))  # 2001/02/03 04:05:06 UTC
 # TESSAVIEW_LIST_THREADS: as the tool chooses, the listing thread alone, eight threads sharing.
 DEFAULT_THREADS, ONE_THREAD, SHARED_THREADS = "", "1", "8"
+SKIP = 77
+# With --through-slow-fs: the folder every case's folders go in, and where it is shown through the
+# slow file system (set up by main()).
+CASES_ROOT = "/tmp"
+SLOW_VIEW = None
+SLOW_DELAY_MS = "0.1"
 
 
 # --------------------------------------------------------------------------------------------
@@ -117,6 +131,14 @@ def run_list(folder, *options, tz="UTC", as_nobody=False, timeout=60, prefix=(),
             if listing.output != listings[0].output:
                 raise AssertionError("TESSAVIEW_LIST_THREADS=%s lists otherwise:\n%r\nthan by default:\n%r"
                                      % (setting, listing.output, listings[0].output))
+        slow = slow_view_of(folder)
+        if slow is not None:
+            listing = run_list(slow, *options, tz=tz, as_nobody=as_nobody, timeout=timeout, prefix=prefix,
+                               threads=DEFAULT_THREADS)
+            output = listing.output[:2] + (listing.output[2].replace(os.fsencode(slow), os.fsencode(folder)),)
+            if output != listings[0].output:
+                raise AssertionError("through the slow file system the folder lists otherwise:\n%r\nthan "
+                                     "read directly:\n%r" % (output, listings[0].output))
         return listings[0]
     command = list(prefix) + [TOOL, "--tsv", "--tag"] + list(options) + ["--", folder]
     if as_nobody and IS_ROOT:
@@ -127,6 +149,60 @@ def run_list(folder, *options, tz="UTC", as_nobody=False, timeout=60, prefix=(),
     completed = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                                timeout=timeout, check=False)
     return Listing(completed)
+
+
+LOCAL_ONLY = False  # set while a case runs whose rows a FUSE file system cannot give
+
+
+def slow_view_of(folder):
+    """Where folder is shown through the slow file system, or None (no mount, or not compared)."""
+    if SLOW_VIEW is None or LOCAL_ONLY:
+        return None
+    folder = os.fsdecode(folder)
+    if not folder.startswith(CASES_ROOT + "/"):
+        return None
+    return SLOW_VIEW + folder[len(CASES_ROOT):]
+
+
+def local_file_system_only(case):
+    """For a case whose rows come from what a FUSE file system does not pass on: it is listed
+    directly only."""
+    @functools.wraps(case)
+    def run(*arguments, **keywords):
+        global LOCAL_ONLY
+        LOCAL_ONLY = True
+        try:
+            return case(*arguments, **keywords)
+        finally:
+            LOCAL_ONLY = False
+    return run
+
+
+class SlowView:
+    """CASES_ROOT shown through tessaview-slow-fs at a mount point beside it, for every user."""
+
+    def __init__(self, program):
+        self.mount_point = tempfile.mkdtemp(prefix="tessaview-e2e-slow-", dir="/tmp")
+        os.chmod(self.mount_point, 0o755)
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(
+            [program, "--delay-ms=" + SLOW_DELAY_MS, CASES_ROOT, self.mount_point, "-f", "-o",
+             "allow_other,default_permissions"], stdout=self.log, stderr=self.log)
+        deadline = time.monotonic() + 20
+        while not os.path.ismount(self.mount_point):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                self.log.seek(0)
+                raise RuntimeError("tessaview-slow-fs did not mount: " + self.log.read().decode(errors="replace"))
+            time.sleep(0.05)
+
+    def stop(self):
+        subprocess.run(["umount", self.mount_point], stderr=subprocess.DEVNULL, check=False)
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+        os.rmdir(self.mount_point)
+        self.log.close()
 
 
 def utf16_units(name):
@@ -173,7 +249,7 @@ class FolderCase(unittest.TestCase):
     """A case with a fresh folder under a world-searchable temporary root."""
 
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="tessaview-e2e-", dir="/tmp")
+        self.root = tempfile.mkdtemp(prefix="tessaview-e2e-", dir=CASES_ROOT)
         os.chmod(self.root, 0o755)
         self.folder = os.path.join(self.root, "folder")
         os.mkdir(self.folder)
@@ -368,6 +444,7 @@ class PermissionTest(FolderCase):
                     self.assert_row(rows[name], len(name), utc_text(BASE_TIME), attr)
 
     @unittest.skipUnless(IS_ROOT and shutil.which("chattr"), "setting the immutable flag needs root and chattr")
+    @local_file_system_only
     def test_immutable_file_is_read_only(self):
         path = self.make_file(b"immutable", size=3)
         if subprocess.run(["chattr", "+i", path], stderr=subprocess.DEVNULL, check=False).returncode != 0:
@@ -730,6 +807,7 @@ class FatVolumeTest(FolderCase):
         (".DOT", ["-a"], "    "),
     ]
 
+    @local_file_system_only
     def test_fat_attribute_bits(self):
         tools = [shutil.which(tool) for tool in ("mkfs.vfat", "mcopy", "mattrib")]
         if not all(tools):
@@ -771,19 +849,46 @@ class FatVolumeTest(FolderCase):
 
 # --------------------------------------------------------------------------------------------
 
+def cannot_mount_slow_fs():
+    """Why the slow file system cannot be shown to every user here, or None."""
+    if not IS_ROOT:
+        return "showing the folders through the slow file system to every user needs root"
+    if not os.path.exists("/dev/fuse"):
+        return "there is no /dev/fuse"
+    return None
+
+
 def main():
-    global TOOL
+    global TOOL, CASES_ROOT, SLOW_VIEW
     if len(sys.argv) < 2:
         sys.exit(__doc__)
+    arguments = sys.argv[2:]
+    slow_program = None
+    if arguments[:1] == ["--through-slow-fs"]:
+        slow_program, arguments = arguments[1], arguments[2:]
+        reason = cannot_mount_slow_fs()
+        if reason:
+            print("hostile_folders_test: %s; skipped" % reason, file=sys.stderr)
+            sys.exit(SKIP)
     # A copy the unprivileged user can run, whatever the permissions of the build folder.
     tool_folder = tempfile.mkdtemp(prefix="tessaview-e2e-tool-", dir="/tmp")
     os.chmod(tool_folder, 0o755)
     TOOL = os.path.join(tool_folder, "tessaview-list")
     shutil.copy2(sys.argv[1], TOOL)
     os.chmod(TOOL, 0o755)
+    slow_view = None
     try:
-        unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+        if slow_program:
+            CASES_ROOT = tempfile.mkdtemp(prefix="tessaview-e2e-cases-", dir="/tmp")
+            os.chmod(CASES_ROOT, 0o755)
+            slow_view = SlowView(slow_program)
+            SLOW_VIEW = slow_view.mount_point
+        unittest.main(argv=[sys.argv[0]] + arguments, verbosity=2)
     finally:
+        if slow_view is not None:
+            slow_view.stop()
+        if CASES_ROOT != "/tmp":
+            shutil.rmtree(CASES_ROOT, ignore_errors=True)
         shutil.rmtree(tool_folder, ignore_errors=True)
 
 

@@ -130,6 +130,24 @@ constexpr option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// What getopt_long refused in `given`: a long option it knows that was given a value (optopt
+// names it), an abbreviation of several long options, or an option it does not know.
+std::string optionComplaint(const std::string& given) {
+  const bool longOption = given.starts_with("--");
+  if (!longOption) {
+    return "unknown option " +
+           (optopt > 0 && optopt < 256 ? std::string("-") + static_cast<char>(optopt) : given);
+  }
+  const std::string name = given.substr(0, given.find('='));
+  if (optopt != 0) return name + " takes no value";
+  const std::string_view typed = std::string_view(name).substr(2);
+  int matches = 0;
+  for (const option& known : kOptions) {
+    if (known.name != nullptr && std::string_view(known.name).starts_with(typed)) ++matches;
+  }
+  return matches > 1 ? name + " is ambiguous" : "unknown option " + name;
+}
+
 Arguments parseArguments(int argc, char** argv) {
   Arguments arguments;
   opterr = 0;  // the complaints below name the program the same way whatever argv[0] is
@@ -162,9 +180,7 @@ Arguments parseArguments(int argc, char** argv) {
       case ':':
         usageError(given.substr(0, given.find('=')) + " needs a value");
       default:
-        usageError("unknown option " + (optopt != 0 && optopt < 256
-                                            ? std::string("-") + static_cast<char>(optopt)
-                                            : given.substr(0, given.find('='))));
+        usageError(optionComplaint(given));
     }
   }
   if (optind == argc) usageError("expected a FOLDER");

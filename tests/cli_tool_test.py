@@ -87,6 +87,9 @@ class OptionsTest(FolderCase):
             ("unknown option", ["--bogus", self.folder], b"unknown option --bogus"),
             ("missing value", [self.folder, "--pattern"], b"--pattern needs a value"),
             ("column out of range", ["--click=6", self.folder], b"column from 1 to 5"),
+            ("value to an option without one", ["--tsv=1", self.folder], b"--tsv takes no value"),
+            ("value to --help", ["--help=x", self.folder], b"--help takes no value"),
+            ("ambiguous abbreviation", ["--t", self.folder], b"--t is ambiguous"),
         ]
         for name, arguments, complaint in cases:
             with self.subTest(name):

@@ -552,6 +552,21 @@ TEST_F(ColumnClickTest, FirstOfTwoEqualCaptionsIsTheClickedColumn) {
   EXPECT_EQ(column(2), "9|10|100");
 }
 
+// The size and date handling go by the clicked column's position, not by its key or caption:
+// with the name header removed, position 3 is the Date header, and it sorts SubItems(2), the
+// sizes, by value; position 4, the Attr header, sorts SubItems(3) by the rows' date keys.
+TEST_F(ColumnClickTest, SizeAndDateHandlingFollowPositionsThreeAndFour) {
+  control_.ColumnHeaders()->Remove(1);
+  ASSERT_EQ(utf8(control_.ColumnHeaders()->Item(3)->Key()), "Date");
+  click(3);
+  EXPECT_EQ(sortState(), "2/0");
+  EXPECT_EQ(column(2), "9|10|100");
+  click(4);
+  EXPECT_EQ(sortState(), "3/0");
+  EXPECT_EQ(column(0), "C.txt|b.exe|a.txt");
+  EXPECT_EQ(column(3), "2020/01/01 00:00:00|2020/01/02 00:00:00|2020/01/03 00:00:00");
+}
+
 // Dates before 1899/12/30 have negative serials, whose time of day counts away from zero
 // (-1.25 is 06:00 of 1899/12/29): the click orders every row by date and time all the same,
 // and each row keeps its date text and its Tag exactly. Rows are put in the list directly, with

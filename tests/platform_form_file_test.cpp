@@ -186,6 +186,100 @@ TEST(FormFileTest, TheDemonstrationFormHoldsForm1AndItsThreeEntries) {
             "  font = font \\uFF2D\\uFF33 \\uFF30\\u30B4\\u30B7\\u30C3\\u30AF 9 400 128\n");
 }
 
+// "saved", or the number and cause of the error the step raised.
+std::string numberAndCause(const std::function<void()>& step) {
+  try {
+    step();
+    return "saved";
+  } catch (const RuntimeError& failure) {
+    return std::to_string(failure.number()) +
+           (failure.cause().empty() ? "" : " (" + failure.cause() + ")");
+  }
+}
+
+TEST(FormFileTest, ASavedFormHasAControlAndAnEntryToALine) {
+  TempFolder folder;
+  FormFile form;
+  FormFile::read(decodeFileName(TESSAVIEW_DEMO_FORM), form);
+  form.findControl(u"Tessaview1")->properties.setEntry(u"Pattern", Variant(u"*.exe;*.txt"));
+  form.write(decodeFileName(folder.pathOf("form1.json")));
+  EXPECT_EQ(
+      contentsOf(folder.pathOf("form1.json")),
+      "{\"name\": \"Form1\", \"caption\": \"Form1\",\n"
+      " \"client\": {\"left\": 1620, \"top\": 3285, \"width\": 8385, \"height\": 5355},\n"
+      " \"controls\": [\n"
+      "  {\"name\": \"Dir1\", \"class\": \"DirectoryListBox\", \"left\": 120, \"top\": 360, "
+      "\"width\": 2175, \"height\": 4080, \"properties\": []},\n"
+      "  {\"name\": \"Tessaview1\", \"class\": \"Velmont.Tessaview\", \"left\": 2400, "
+      "\"top\": 360, \"width\": 5775, \"height\": 4215, \"properties\": [\n"
+      "    {\"name\": \"_extentx\", \"type\": \"int32\", \"value\": 10186},\n"
+      "    {\"name\": \"_extenty\", \"type\": \"int32\", \"value\": 7435},\n"
+      "    {\"name\": \"font\", \"type\": \"font\", \"value\": {\"name\": "
+      "\"\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF\", "
+      "\"size\": 9, \"weight\": 400, \"charset\": 128, \"italic\": false, \"underline\": false, "
+      "\"strikethrough\": false}},\n"
+      "    {\"name\": \"Pattern\", \"type\": \"text\", \"value\": \"*.exe;*.txt\"}]}]}\n");
+}
+
+// A document as compact as JSON allows: a form of controls, or of one control with entries, each
+// made by item(i), as many as keep it within the 1 MiB a document may have.
+std::string fullDocument(bool ofControls, const std::function<std::string(int)>& item) {
+  std::string document =
+      R"({"name":"F","caption":"","client":{"left":0,"top":0,"width":0,"height":0},"controls":[)";
+  if (!ofControls) {
+    document += R"({"name":"C","class":"","left":0,"top":0,"width":0,"height":0,"properties":[)";
+  }
+  const std::string end = ofControls ? "]}" : "]}]}";
+  for (int i = 0;; ++i) {
+    const std::string next = (i == 0 ? "" : ",") + item(i);
+    if (document.size() + next.size() + end.size() > FormFile::kMaxDocumentBytes) break;
+    document += next;
+  }
+  return document + end;
+}
+
+// Whatever was read can be saved: the document written for a form is never longer than the one
+// it was read from, however tightly that one was written.
+TEST(FormFileTest, TheLargestDocumentsThatReadSaveAndReadBackTheSame) {
+  const auto entry = [](const char* rest) {
+    return [rest](int i) { return R"({"name":"e)" + std::to_string(i) + R"(",)" + rest + "}"; };
+  };
+  const struct {
+    const char* name;
+    bool ofControls;
+    std::function<std::string(int)> item;
+  } kCases[] = {
+      {"entries_without_values", false, entry(R"("type":"none")")},
+      {"integers", false, entry(R"("type":"int16","value":-1)")},
+      {"singles", false, entry(R"("type":"single","value":0.1)")},
+      {"singles_with_exponents", false, entry(R"("type":"single","value":1e-5)")},
+      {"singles_with_integral_values", false, entry(R"("type":"single","value":1e3)")},
+      {"control_characters", false, entry(R"("type":"text","value":{"utf16":[1,2,3,4,5,6,7]})")},
+      {"lone_surrogates", false, entry(R"("type":"text","value":{"utf16":[55296,56320,97]})")},
+      {"fonts", false,
+       entry(R"("type":"font","value":{"name":"","size":9,"weight":0,"charset":0,)"
+             R"("italic":false,"underline":false,"strikethrough":false})")},
+      {"controls_without_entries", true,
+       [](int i) {
+         return R"({"name":"c)" + std::to_string(i) +
+                R"(","class":"","left":0,"top":0,"width":0,"height":0})";
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string document = fullDocument(c.ofControls, c.item);
+    FormFile loaded;
+    FormFile::parse(document, loaded);
+    const std::u16string fileName = decodeFileName(folder.pathOf("form1.json"));
+    ASSERT_EQ(numberAndCause([&] { loaded.write(fileName); }), "saved");
+    EXPECT_LE(contentsOf(folder.pathOf("form1.json")).size(), document.size());
+    FormFile reread;
+    FormFile::read(fileName, reread);
+    EXPECT_EQ(spelled(reread), spelled(loaded));
+  }
+}
+
 // A form with control "A" holding entry "e1", then the case's text spliced in as A's second
 // entry, and optionally a second control.
 std::string documentWith(const std::string& secondEntry, const std::string& nextControl = "") {
@@ -423,16 +517,6 @@ TEST(FormFileTest, SavingIntoAReadOnlyFolderKeepsThePreviousFile) {
 
 // ---------------------------------------------------------------------------------------------
 // Saving over what stands at the path.
-
-std::string numberAndCause(const std::function<void()>& step) {
-  try {
-    step();
-    return "saved";
-  } catch (const RuntimeError& failure) {
-    return std::to_string(failure.number()) +
-           (failure.cause().empty() ? "" : " (" + failure.cause() + ")");
-  }
-}
 
 std::string linkText(const std::string& path) {
   char target[4096];

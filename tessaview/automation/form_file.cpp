@@ -20,6 +20,7 @@
 #include "tessaview/automation/internal/file_kind.hpp"
 #include "tessaview/automation/internal/file_replacement.hpp"
 #include "tessaview/automation/internal/json_guard.hpp"
+#include "tessaview/automation/internal/json_writer.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 
@@ -27,7 +28,6 @@ namespace tessaview {
 namespace {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;  // keeps the written keys in a readable order
 
 std::string quotedName(std::u16string_view text) { return "\"" + toDisplayUtf8(text) + "\""; }
 
@@ -204,6 +204,32 @@ void readControl(const Json& object, std::size_t number, FormFile& form) {
 
 // ---------------------------------------------------------------------------------------------
 // [writing a document]
+//
+// A saved form puts each control and each entry on a line of its own, so that a change to one of
+// them shows as a change to one line:
+//
+//   {"name": "Form1", "caption": "Form1",
+//    "client": {"left": 1620, "top": 3285, "width": 8385, "height": 5355},
+//    "controls": [
+//     {"name": "Tessaview1", "class": "Velmont.Tessaview", "left": 2400, ..., "properties": [
+//       {"name": "_extentx", "type": "int32", "value": 10186},
+//       {"name": "font", "type": "font", "value": {"name": "Serif", "size": 9, ...}}]}]}
+//
+// Those spaces and line breaks could take a document that was read within 1 MiB past it. Such a
+// form is written compact, without them and without the empty "properties" of a control that has
+// no entries (which reading takes as none) if it must: that document is no longer than any
+// document that reads as the same form, so whatever was read can be written back.
+
+struct Layout {
+  JsonWriter::Spacing spacing;
+  bool writesEmptyProperties;
+};
+
+constexpr Layout kLayouts[] = {
+    {JsonWriter::Spacing::Readable, true},
+    {JsonWriter::Spacing::Compact, true},
+    {JsonWriter::Spacing::Compact, false},
+};
 
 bool hasLoneSurrogate(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -218,14 +244,34 @@ bool hasLoneSurrogate(std::u16string_view text) {
   return false;
 }
 
-OrderedJson textJson(std::u16string_view text) {
-  // Without lone surrogates the display form is the exact UTF-8 of the text.
-  if (!hasLoneSurrogate(text)) return toDisplayUtf8(text);
-  OrderedJson units = OrderedJson::array();
-  for (const char16_t unit : text) units.push_back(static_cast<unsigned>(unit));
-  OrderedJson wrapped = OrderedJson::object();
-  wrapped["utf16"] = std::move(units);
-  return wrapped;
+// The length of {"utf16":[u,...]} for text, written compact.
+std::size_t unitsLength(std::u16string_view text) {
+  std::size_t length = std::string_view(R"({"utf16":[]})").size();
+  for (const char16_t unit : text) length += std::to_string(unit).size() + 1;
+  return text.empty() ? length : length - 1;  // no comma after the last unit
+}
+
+void writeUnits(JsonWriter& out, std::u16string_view text) {
+  out.beginObject();
+  out.key("utf16");
+  out.beginArray();
+  for (const char16_t unit : text) out.integer(unit);
+  out.endArray();
+  out.endObject();
+}
+
+// A JSON string, unless the text holds a lone surrogate, which no JSON string can carry, or is
+// shorter as its code units (control characters: "1," against "\u0001"). Both forms read back.
+void writeText(JsonWriter& out, std::u16string_view text) {
+  if (!hasLoneSurrogate(text)) {
+    // Without lone surrogates the display form is the exact UTF-8 of the text.
+    const std::string utf8 = toDisplayUtf8(text);
+    if (JsonWriter::stringLength(utf8) <= unitsLength(text)) {
+      out.string(utf8);
+      return;
+    }
+  }
+  writeUnits(out, text);
 }
 
 // What reading refuses, writing refuses too, so that every saved document reads back.
@@ -239,72 +285,138 @@ void checkSaveableName(std::u16string_view name, const std::string& where) {
   if (name.empty()) fail(error::InvalidPropertyValue, where, "an empty name cannot be saved");
 }
 
-OrderedJson fontJson(const Font& font, const std::string& where) {
+void writeFont(JsonWriter& out, const Font& font, const std::string& where) {
   if (!(font.Size() > 0.0) || !std::isfinite(font.Size())) {
     fail(error::InvalidPropertyValue, where, "the font size cannot be saved");
   }
-  OrderedJson value = OrderedJson::object();
-  value["name"] = textJson(font.Name());
-  value["size"] = font.Size();
-  value["weight"] = font.Weight();
-  value["charset"] = font.Charset();
-  value["italic"] = font.Italic();
-  value["underline"] = font.Underline();
-  value["strikethrough"] = font.Strikethrough();
-  return value;
+  out.beginObject();
+  out.key("name");
+  writeText(out, font.Name());
+  out.key("size");
+  out.number(font.Size());
+  out.key("weight");
+  out.integer(font.Weight());
+  out.key("charset");
+  out.integer(font.Charset());
+  out.key("italic");
+  out.boolean(font.Italic());
+  out.key("underline");
+  out.boolean(font.Underline());
+  out.key("strikethrough");
+  out.boolean(font.Strikethrough());
+  out.endObject();
 }
 
-OrderedJson entryJson(const PropertyBag::Entry& entry, const std::string& controlWhere) {
+void writeEntry(JsonWriter& out, const PropertyBag::Entry& entry, const std::string& controlWhere) {
   const auto& [name, value] = entry;
   const std::string where = controlWhere + ", entry " + quotedName(name);
   checkSaveableName(name, where);
-  OrderedJson json = OrderedJson::object();
-  json["name"] = textJson(name);
-  auto typed = [&](const char* type) { json["type"] = type; };
+  out.beginObject();
+  out.key("name");
+  writeText(out, name);
+  // The type, then the value's key: the value itself follows.
+  auto typed = [&](const char* type) {
+    out.key("type");
+    out.string(type);
+    out.key("value");
+  };
   switch (value.type()) {
     case VariantType::Empty:
-      typed("empty");
+      out.key("type");
+      out.string("empty");
       break;
     case VariantType::Int16:
       typed("int16");
-      json["value"] = value.toInt16();
+      out.integer(value.toInt16());
       break;
     case VariantType::Int32:
       typed("int32");
-      json["value"] = value.toInt32();
+      out.integer(value.toInt32());
       break;
     case VariantType::Single:
       if (!std::isfinite(value.toSingle())) {
         fail(error::InvalidPropertyValue, where, "a number that is not finite cannot be saved");
       }
       typed("single");
-      json["value"] = static_cast<double>(value.toSingle());  // exact: every float is a double
+      out.number(value.toSingle());
       break;
     case VariantType::Boolean:
       typed("bool");
-      json["value"] = value.toBoolean();
+      out.boolean(value.toBoolean());
       break;
     case VariantType::Text:
       typed("text");
-      json["value"] = textJson(value.toText());
+      writeText(out, value.toText());
       break;
     case VariantType::Font:
       typed("font");
-      json["value"] = fontJson(*value.toFont(), where);
+      writeFont(out, *value.toFont(), where);
       break;
     case VariantType::Object:
-      typed("none");
+      out.key("type");
+      out.string("none");
       break;  // the list view's objects are not saved
   }
-  return json;
+  out.endObject();
 }
 
-OrderedJson rectJson(const TwipsRect& rect, OrderedJson json) {
-  json["left"] = rect.left;
-  json["top"] = rect.top;
-  json["width"] = rect.width;
-  json["height"] = rect.height;
-  return json;
+void writeRectFields(JsonWriter& out, const TwipsRect& rect) {
+  out.key("left");
+  out.integer(rect.left);
+  out.key("top");
+  out.integer(rect.top);
+  out.key("width");
+  out.integer(rect.width);
+  out.key("height");
+  out.integer(rect.height);
+}
+
+void writeControl(JsonWriter& out, const FormControl& control, const Layout& layout) {
+  const std::string where = "control " + quotedName(control.name);
+  checkSaveableName(control.name, where);
+  checkSaveable(control.bounds, where);
+  out.beginObject();
+  out.key("name");
+  writeText(out, control.name);
+  out.key("class");
+  writeText(out, control.className);
+  writeRectFields(out, control.bounds);
+  const auto& entries = control.properties.entries();
+  if (!entries.empty() || layout.writesEmptyProperties) {
+    out.key("properties");
+    out.beginArray();
+    for (const auto& entry : entries) {
+      out.breakLine(4);
+      writeEntry(out, entry, where);
+    }
+    out.endArray();
+  }
+  out.endObject();
+}
+
+std::string documentIn(const FormFile& form, const Layout& layout) {
+  JsonWriter out(layout.spacing);
+  out.beginObject();
+  out.key("name");
+  writeText(out, form.name());
+  out.key("caption");
+  writeText(out, form.caption());
+  checkSaveable(form.clientArea(), "form client area");
+  out.breakLine(1);
+  out.key("client");
+  out.beginObject();
+  writeRectFields(out, form.clientArea());
+  out.endObject();
+  out.breakLine(1);
+  out.key("controls");
+  out.beginArray();
+  for (const auto& control : form.controls()) {
+    out.breakLine(2);
+    writeControl(out, control, layout);
+  }
+  out.endArray();
+  out.endObject();
+  return layout.spacing == JsonWriter::Spacing::Readable ? out.take() + "\n" : out.take();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -430,31 +542,12 @@ void FormFile::read(std::u16string_view fileName, FormFile& form) {
 }
 
 std::string FormFile::toJson() const {
-  OrderedJson root = OrderedJson::object();
-  root["name"] = textJson(name_);
-  root["caption"] = textJson(caption_);
-  checkSaveable(clientArea_, "form client area");
-  root["client"] = rectJson(clientArea_, OrderedJson::object());
-  OrderedJson controls = OrderedJson::array();
-  for (const auto& control : controls_) {
-    const std::string where = "control " + quotedName(control.name);
-    checkSaveableName(control.name, where);
-    checkSaveable(control.bounds, where);
-    OrderedJson json = OrderedJson::object();
-    json["name"] = textJson(control.name);
-    json["class"] = textJson(control.className);
-    json = rectJson(control.bounds, std::move(json));
-    OrderedJson entries = OrderedJson::array();
-    for (const auto& entry : control.properties.entries())
-      entries.push_back(entryJson(entry, where));
-    json["properties"] = std::move(entries);
-    controls.push_back(std::move(json));
+  for (const Layout& layout : kLayouts) {
+    std::string document = documentIn(*this, layout);
+    // A document too large to be read back must not replace one that can be.
+    if (document.size() <= kMaxDocumentBytes) return document;
   }
-  root["controls"] = std::move(controls);
-  std::string document = root.dump(2) + "\n";
-  // A document too large to be read back must not replace one that can be.
-  if (document.size() > kMaxDocumentBytes) tooLarge("form " + quotedName(name_));
-  return document;
+  tooLarge("form " + quotedName(name_));
 }
 
 void FormFile::write(std::u16string_view fileName) const {

@@ -77,7 +77,10 @@ class TESSAVIEW_PLATFORM_EXPORT FormFile {
   // waiting for a writer. A symbolic link to a form file reads it.
   static void read(std::u16string_view fileName, FormFile& form);
 
-  // The document. Object references in a property set other than none are written as none.
+  // The document, a control and an entry to a line; a form that would pass 1 MiB so is written
+  // without spaces and line breaks (and without a control's empty "properties"), no longer than
+  // any document that reads as the same form, so that whatever was read can be written back.
+  // Object references in a property set other than none are written as none.
   // Raises 380 for what reading would refuse (a non-finite number, a font size not above 0, a
   // negative size, an empty control or entry name), so that every saved document reads back.
   std::string toJson() const;

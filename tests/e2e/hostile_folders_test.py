@@ -19,9 +19,9 @@ whose folder changes while it is listed cannot compare runs, and runs each way o
 With --through-slow-fs, the folders are also shown through tessaview-slow-fs (bench/slow_fs.cpp),
 which answers each lookup and getattr late and many at once, as a network share does; every
 listing is made once more through it and must give the same bytes as the folder read directly.
-Only root can mount it for every user; elsewhere the suite skips (exit status 77). Cases whose
-rows come from what such a file system does not pass on (the immutable flag, a FAT volume's
-bits) are not compared.
+Only root can mount it for every user; elsewhere, and where mounting is refused, the suite says
+why and skips (exit status 77). Cases whose rows come from what such a file system does not pass
+on (the immutable flag, a FAT volume's bits) are not compared.
 """
 
 import calendar
@@ -191,9 +191,10 @@ class SlowView:
         deadline = time.monotonic() + 20
         while not os.path.ismount(self.mount_point):
             if self.process.poll() is not None or time.monotonic() > deadline:
-                self.stop()
                 self.log.seek(0)
-                raise RuntimeError("tessaview-slow-fs did not mount: " + self.log.read().decode(errors="replace"))
+                said = self.log.read().decode(errors="replace").strip()
+                self.stop()
+                raise RuntimeError("tessaview-slow-fs did not mount (%s)" % (said or "it said nothing"))
             time.sleep(0.05)
 
     def stop(self):
@@ -881,7 +882,11 @@ def main():
         if slow_program:
             CASES_ROOT = tempfile.mkdtemp(prefix="tessaview-e2e-cases-", dir="/tmp")
             os.chmod(CASES_ROOT, 0o755)
-            slow_view = SlowView(slow_program)
+            try:
+                slow_view = SlowView(slow_program)
+            except RuntimeError as refusal:  # a container may forbid mounting even to root
+                print("hostile_folders_test: %s; skipped" % refusal, file=sys.stderr)
+                sys.exit(SKIP)
             SLOW_VIEW = slow_view.mount_point
         unittest.main(argv=[sys.argv[0]] + arguments, verbosity=2)
     finally:

@@ -366,6 +366,34 @@ TEST(DirectoryListBoxFocus, TheCurrentEntryShowsWhetherTheBoxHasTheKeyboard) {
             box.palette().color(QPalette::Active, QPalette::Highlight));
 }
 
+// A palette the application takes after the box was made (a dark one, say) is the box's too,
+// with its own muted colours for a selection without the keyboard.
+TEST(DirectoryListBoxPalette, AnApplicationPaletteSetLaterIsTheBoxsToo) {
+  QWidget window;
+  DirectoryListBox box(&window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    dark.setColor(group, QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(group, QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(group, QPalette::Highlight, QColor(40, 90, 160));
+  }
+  QApplication::setPalette(dark);
+  struct Restore {
+    QPalette palette;
+    ~Restore() { QApplication::setPalette(palette); }
+  } restore{before};
+  // The application hands its palette to its windows through the event loop.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.palette().color(QPalette::Base) == QColor(30, 30, 30); }));
+  EXPECT_EQ(box.palette().color(QPalette::Active, QPalette::Base), QColor(30, 30, 30));
+  EXPECT_EQ(box.palette().color(QPalette::Active, QPalette::Text), QColor(230, 230, 230));
+  EXPECT_EQ(box.palette().color(QPalette::Active, QPalette::Highlight), QColor(40, 90, 160));
+  EXPECT_NE(box.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(40, 90, 160));
+}
+
 TEST(DirectoryListBox, StartsOnTheCurrentWorkingFolder) {
   char working[4096];
   ASSERT_NE(::getcwd(working, sizeof working), nullptr);

@@ -350,6 +350,44 @@ TEST_F(ListViewWidgetTest, AChangeThroughTheFontObjectIsDrawn) {
   EXPECT_TRUE(QFontInfo(widget().font()).bold());
 }
 
+// A palette the application takes after the list was made (a dark one, say): the list's system
+// colours (window background and text by default) follow it, and its selection without the
+// keyboard keeps colours of its own.
+TEST_F(ListViewWidgetTest, SystemColoursFollowAnApplicationPaletteSetLater) {
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    dark.setColor(group, QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(group, QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(group, QPalette::Highlight, QColor(40, 90, 160));
+    dark.setColor(group, QPalette::HighlightedText, QColor(255, 255, 255));
+  }
+  QApplication::setPalette(dark);
+  struct Restore {
+    QPalette palette;
+    ~Restore() { QApplication::setPalette(palette); }
+  } restore{before};
+  // The application hands its palette to its windows through the event loop.
+  const auto windowTakes = [&](const QPalette& palette) {
+    return QTest::qWaitFor(
+        [&] { return site_->palette().color(QPalette::Base) == palette.color(QPalette::Base); });
+  };
+  ASSERT_TRUE(windowTakes(dark));
+
+  EXPECT_EQ(widget().palette().color(QPalette::Active, QPalette::Base), QColor(30, 30, 30));
+  EXPECT_EQ(widget().palette().color(QPalette::Inactive, QPalette::Base), QColor(30, 30, 30));
+  EXPECT_EQ(widget().palette().color(QPalette::Active, QPalette::Text), QColor(230, 230, 230));
+  EXPECT_EQ(widget().palette().color(QPalette::Active, QPalette::Highlight), QColor(40, 90, 160));
+  EXPECT_NE(widget().palette().color(QPalette::Inactive, QPalette::Highlight), QColor(40, 90, 160));
+  // A colour of the control's own stays as it was set.
+  control().setBackColor(0x0000FF);
+  QApplication::setPalette(before);
+  ASSERT_TRUE(windowTakes(before));
+  EXPECT_EQ(widget().palette().color(QPalette::Active, QPalette::Base), QColor(255, 0, 0));
+  EXPECT_EQ(widget().palette().color(QPalette::Active, QPalette::Text),
+            before.color(QPalette::Active, QPalette::Text));
+}
+
 TEST_F(ListViewWidgetTest, TheMessageBoxShowsTheSystemsCauseBelowTheMessage) {
   site_->connectEvent(u"KeyPress", [](std::span<const ArgumentRef>) {
     throw RuntimeError::fromErrno(ELOOP, "/loop");

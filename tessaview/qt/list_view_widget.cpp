@@ -201,7 +201,9 @@ void ListViewWidget::applyAll() {
 }
 
 void ListViewWidget::applyColours() {
-  const QPalette standard = QApplication::palette(this);
+  // The palette the list would have of its own: its parent's, or the application's.
+  const QPalette standard =
+      parentWidget() != nullptr ? parentWidget()->palette() : QApplication::palette(this);
   QPalette colours = withInactiveSelection(standard);
   if (const auto back = colourFromCode(listView_.BackColor(), standard)) {
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -212,7 +214,9 @@ void ListViewWidget::applyColours() {
     colours.setColor(QPalette::Active, QPalette::Text, *fore);
     colours.setColor(QPalette::Inactive, QPalette::Text, *fore);
   }
+  applyingColours_ = true;
   setPalette(colours);
+  applyingColours_ = false;
 }
 
 void ListViewWidget::applyFont() {
@@ -753,6 +757,13 @@ void ListViewWidget::focusInEvent(QFocusEvent* event) {
 void ListViewWidget::focusOutEvent(QFocusEvent* event) {
   QTreeView::focusOutEvent(event);
   viewport()->update();
+}
+
+void ListViewWidget::changeEvent(QEvent* event) {
+  QTreeView::changeEvent(event);
+  // The list's palette is set whole, so when the palette it would inherit changes (the
+  // application takes a dark one, say), its colours are worked out anew from that one.
+  if (event->type() == QEvent::PaletteChange && !applyingColours_) applyColours();
 }
 
 }  // namespace tessaview

@@ -97,6 +97,7 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
                const QModelIndex& index) const override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -159,6 +160,7 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   bool leftPressed_ = false;
   bool applyingSelection_ = false;
   bool applyingSortIndicator_ = false;
+  bool applyingColours_ = false;
 };
 
 }  // namespace tessaview

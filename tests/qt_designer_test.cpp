@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,7 +254,7 @@ TEST_F(DesignerTest, FivePropertiesOfDifferentTypesAreSavedAndArriveInRunModeInT
   ASSERT_NE(tessaview1, nullptr);
   EXPECT_EQ(describe(tessaview1->properties),
             "_extentx=int32:10186 _extenty=int32:7435 BackColor=int32:-2147483633 "
-            "Font=font:ＭＳ Ｐゴシック/12.000000 BorderStyle=int32:0 MultiSelect=bool:true "
+            "font=font:ＭＳ Ｐゴシック/12.000000 BorderStyle=int32:0 MultiSelect=bool:true "
             "Pattern=text:*.txt;*.dat Path=text:" +
                 folder_.path());
 
@@ -272,6 +273,24 @@ TEST_F(DesignerTest, FivePropertiesOfDifferentTypesAreSavedAndArriveInRunModeInT
   ASSERT_EQ(font.type(), VariantType::Font);
   EXPECT_EQ(font.toFont()->Size(), 12.0);
   EXPECT_EQ(font.toFont()->Weight(), 700);
+}
+
+// Form1's saved set holds its three entries in lower case ("font"); saving it unchanged writes
+// the same set, and so the same bytes.
+TEST_F(DesignerTest, SavingAnUnchangedFormWritesItAsItWasRead) {
+  QFile file(formFile_);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  opened();
+  ASSERT_TRUE(designer_.save());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+
+  FormFile saved;
+  FormFile::read(decodeFileName(folder_.pathOf("form1.json")), saved);
+  EXPECT_EQ(describe(saved.findControl(u"Tessaview1")->properties),
+            "_extentx=int32:10186 _extenty=int32:7435 font=font:ＭＳ Ｐゴシック/9.000000");
 }
 
 TEST_F(DesignerTest, AFormWhoseSavedSetCannotBeReadToItsEndKeepsTheUnreadEntriesOnSave) {

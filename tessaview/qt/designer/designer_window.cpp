@@ -36,6 +36,15 @@ bool isContainerEntry(std::u16string_view name) {
          equalsIgnoringCase(name, FormHost::kExtentYEntry);
 }
 
+// The name under which set holds the entry for name, as the file spells it ("font" for "Font"),
+// or name itself when the set has no such entry. Costs one pass over the set.
+std::u16string storedName(const PropertyBag& set, std::u16string_view name) {
+  for (const auto& entry : set.entries()) {
+    if (equalsIgnoringCase(entry.first, name)) return entry.first;
+  }
+  return std::u16string(name);
+}
+
 bool isMemberName(const TypeInfo& typeInfo, std::u16string_view name) {
   for (const MemberInfo& member : typeInfo.members()) {
     if (equalsIgnoringCase(member.name, name)) return true;
@@ -208,10 +217,12 @@ PropertyBag DesignerWindow::savedSetOf(const FormControl& placed, const ControlS
   site.control().UserControl_WriteProperties(written);
   PropertyBag saved;
   if (site.propertiesComplete()) {
-    // The container's entries first, as a container keeps them, then the control's own.
-    saved.setEntry(FormHost::kExtentXEntry, {});
-    saved.setEntry(FormHost::kExtentYEntry, {});
-    for (const auto& [name, value] : written.entries()) saved.setEntry(name, value);
+    // The container's entries first, as a container keeps them, then the control's own, each
+    // under the name the file already spells it with: an unchanged form saves as it was read.
+    saved.setEntry(storedName(placed.properties, FormHost::kExtentXEntry), {});
+    saved.setEntry(storedName(placed.properties, FormHost::kExtentYEntry), {});
+    for (const auto& [name, value] : written.entries())
+      saved.setEntry(storedName(placed.properties, name), value);
     // Entries that neither the container nor the control knows stay as they were read.
     for (const auto& [name, value] : placed.properties.entries()) {
       if (!isContainerEntry(name) && !isMemberName(typeInfo, name)) saved.setEntry(name, value);

@@ -415,9 +415,11 @@ TEST_F(ListViewWidgetDisplayTest, CtrlCCopiesTheSelectedFilesFullPathsOneALine) 
   ASSERT_EQ(copied->urls().size(), 3);
   QStringList encoded;
   for (const QUrl& url : copied->urls()) encoded << QString::fromLatin1(url.toEncoded());
-  EXPECT_TRUE(encoded.contains(QString::fromLatin1(
-      "file://" + QByteArray::fromStdString(folder_.path()).toPercentEncoding("/") + "/%FF.txt")))
-      << encoded.join(u' ').toStdString();
+  // The same files in the same order as the text, whatever order they were selected in.
+  const QString folderUrl = QString::fromLatin1(
+      "file://" + QByteArray::fromStdString(folder_.path()).toPercentEncoding("/"));
+  EXPECT_EQ(encoded,
+            QStringList({folderUrl + "/%FF.txt", folderUrl + "/big.txt", folderUrl + "/a.txt"}));
 }
 
 }  // namespace

@@ -498,7 +498,7 @@ bool ListViewWidget::runKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
     auto* copied = new QMimeData;
     QList<QUrl> urls;
     const std::u16string folder = commands_.folder ? commands_.folder() : std::u16string();
-    for (const QModelIndex& row : selectionModel()->selectedRows())
+    for (const QModelIndex& row : selectedRowsInViewOrder())
       urls.append(fileUrlOf(fullPathOf(folder, model_->itemAt(row.row()).Text())));
     copied->setUrls(urls);
     copied->setText(selectedPaths());  // setUrls sets the text too: the paths as they are
@@ -513,13 +513,17 @@ bool ListViewWidget::runKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
 
 void ListViewWidget::setCommands(Commands commands) { commands_ = std::move(commands); }
 
-QString ListViewWidget::selectedPaths() const {
+QModelIndexList ListViewWidget::selectedRowsInViewOrder() const {
   QModelIndexList rows = selectionModel()->selectedRows();
   std::sort(rows.begin(), rows.end(),
             [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  return rows;
+}
+
+QString ListViewWidget::selectedPaths() const {
   const std::u16string folder = commands_.folder ? commands_.folder() : std::u16string();
   QString paths;
-  for (const QModelIndex& row : rows) {
+  for (const QModelIndex& row : selectedRowsInViewOrder()) {
     if (!paths.isEmpty()) paths += u'\n';
     // As text a byte that is not UTF-8 can only be U+FFFD; the file URLs keep the exact bytes.
     paths +=

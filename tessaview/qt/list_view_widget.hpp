@@ -136,6 +136,8 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   void moveByKey(QKeyEvent* event);
   // Watches the folder the rows now come from, when watching.
   void followListedFolder();
+  // The selected rows from the top of the list down (a selection keeps the order it was made in).
+  QModelIndexList selectedRowsInViewOrder() const;
   // The widget's own keys; true when key was one of them.
   bool runKeyCommand(int key, Qt::KeyboardModifiers modifiers);
   void showCellToolTip(QHelpEvent& event);

@@ -8,6 +8,12 @@
 //   FillBag    the control's set alone: each of the same N names looked up, then added, as
 //              reading a form does
 // All three should grow with N alike; ReadForm / ParseJson is the cost of the checks and the set.
+//
+// And over a document of N controls without entries:
+//   ParseControlsJson  nlohmann::json::parse of that document alone
+//   ReadControls       FormFile::parse: each control checked against the names before it (which
+//                      compare without regard to case) and added to the form
+// ReadControls / ParseControlsJson should stay level as N grows.
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +91,49 @@ void ReadForm(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(document.size());
 }
 BENCHMARK(ReadForm)->Apply(entryCounts);
+
+// Controls named "Pa", "PB", ... as entryName spells them, so that no two differ only in case.
+std::string documentOfControls(int controls) {
+  std::string document =
+      R"({"name":"Form1","caption":"Form1","client":{"left":0,"top":0,"width":1,"height":1},)"
+      R"("controls":[)";
+  for (int i = 0; i < controls; ++i) {
+    if (i > 0) document += ',';
+    document += R"({"name":")" + entryName(i) +
+                R"(","class":"X","left":0,"top":0,"width":1,"height":1,"properties":[]})";
+  }
+  document += "]}";
+  return document;
+}
+
+void controlCounts(benchmark::internal::Benchmark* bench) {
+  for (const int controls : {1'250, 2'500, 5'000, 10'000}) bench->Arg(controls);
+  bench->Unit(benchmark::kMillisecond);
+}
+
+void ParseControlsJson(benchmark::State& state) {
+  const std::string document = documentOfControls(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    nlohmann::json parsed = nlohmann::json::parse(document);
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.counters["bytes"] = static_cast<double>(document.size());
+}
+BENCHMARK(ParseControlsJson)->Apply(controlCounts);
+
+void ReadControls(benchmark::State& state) {
+  const int controls = static_cast<int>(state.range(0));
+  const std::string document = documentOfControls(controls);
+  for (auto _ : state) {
+    FormFile form;
+    FormFile::parse(document, form);
+    if (form.controls().size() != static_cast<std::size_t>(controls))
+      state.SkipWithError("the form lost controls");
+    benchmark::DoNotOptimize(form);
+  }
+  state.counters["bytes"] = static_cast<double>(document.size());
+}
+BENCHMARK(ReadControls)->Apply(controlCounts);
 
 void FillBag(benchmark::State& state) {
   std::vector<std::u16string> names;

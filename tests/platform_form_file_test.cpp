@@ -25,6 +25,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "tessaview/automation/form_file.hpp"
 #include "tessaview/base/runtime_error.hpp"
@@ -373,6 +374,40 @@ TEST_P(BadDocumentTest, IsRefusedWithItsNumberAndKeepsOnlyWhatCameBefore) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadDocumentTest, testing::ValuesIn(kBadCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST(FormFileTest, ControlsAreFoundByNameWithoutRegardToCaseAndNamedOnce) {
+  FormFile form;
+  for (const char16_t* name : {u"Tessaview1", u"\u00C4rger", u"\U00010400x", u"Dir1"}) {
+    form.addControl({name, u"X", {}, {}});
+  }
+  const struct {
+    const char16_t* name;
+    const char* found;  // the control's name as spelledText gives it, or ""
+  } kLookUps[] = {
+      {u"tessaview1", "Tessaview1"},
+      {u"TESSAVIEW1", "Tessaview1"},
+      {u"\u00E4RGER", "\\u00C4rger"},
+      {u"\U00010428X", "\\uD801\\uDC00x"},
+      {u"DIR1", "Dir1"},
+      {u"Dir", ""},
+      {u"Tessaview1 ", ""},
+      {u"", ""},
+  };
+  for (const auto& c : kLookUps) {
+    SCOPED_TRACE(spelledText(c.name));
+    const FormControl* control = std::as_const(form).findControl(c.name);
+    EXPECT_EQ(control == nullptr ? "" : spelledText(control->name), c.found);
+    EXPECT_EQ(form.findControl(c.name), control);
+  }
+  // A name already on the form, in any case, is refused and adds nothing.
+  EXPECT_EQ(numberAndCause([&] { form.addControl({u"\u00E4rger", u"Y", {}, {}}); }), "380");
+  EXPECT_EQ(held(form), " Tessaview1: \\u00C4rger: \\uD801\\uDC00x: Dir1:");
+  // A copy finds its own controls.
+  FormFile copy = form;
+  copy.findControl(u"dir1")->className = u"DirectoryListBox";
+  EXPECT_EQ(spelledText(form.findControl(u"dir1")->className), "X");
+  EXPECT_EQ(spelledText(copy.findControl(u"dir1")->className), "DirectoryListBox");
+}
 
 TEST(FormFileTest, LimitsThemselvesAreAllowed) {
   // 32 levels in all: the document, its controls array, a control, its entries, an entry and

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tessaview/automation/font.hpp"
@@ -491,29 +493,34 @@ std::string readCapped(const std::string& path, const std::string& displayName) 
   return bytes;
 }
 
-template <typename Controls>
-auto findIn(Controls& controls, std::u16string_view name) -> decltype(&controls.front()) {
-  for (auto& control : controls) {
-    if (equalsIgnoringCase(control.name, name)) return &control;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 FormControl& FormFile::addControl(FormControl control) {
-  if (findControl(control.name) != nullptr) {
+  const auto [place, added] = indexByLoweredName_.try_emplace(lowerCase(control.name), 0);
+  if (!added) {
     throw RuntimeError(error::InvalidPropertyValue,
                        "duplicate control name " + quotedName(control.name));
   }
-  controls_.push_back(std::move(control));
+  place->second = controls_.size();
+  try {
+    controls_.push_back(std::move(control));
+  } catch (...) {
+    indexByLoweredName_.erase(place);  // no index entry for a control that is not there
+    throw;
+  }
   return controls_.back();
 }
 
-FormControl* FormFile::findControl(std::u16string_view name) { return findIn(controls_, name); }
+FormControl* FormFile::findControl(std::u16string_view name) {
+  return const_cast<FormControl*>(std::as_const(*this).findControl(name));
+}
 
 const FormControl* FormFile::findControl(std::u16string_view name) const {
-  return findIn(controls_, name);
+  const auto found = indexByLoweredName_.find(lowerCase(name));
+  if (found == indexByLoweredName_.end()) return nullptr;
+  // Lowered texts are equal exactly when the names are equal ignoring case (as in PropertyBag).
+  assert(equalsIgnoringCase(controls_[found->second].name, name));
+  return &controls_[found->second];
 }
 
 void FormFile::parse(std::string_view document, FormFile& form) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,9 +64,11 @@ class TESSAVIEW_PLATFORM_EXPORT FormFile {
 
   const std::vector<FormControl>& controls() const { return controls_; }
   // Appends a control; a name already on the form (ignoring case) raises 380. The reference
-  // holds until the next control is added.
+  // holds until the next control is added. A control's name stays as it was added: the form
+  // finds its controls by it.
   FormControl& addControl(FormControl control);
-  // The control of that name (ignoring case), or nullptr.
+  // The control of that name (ignoring case), or nullptr. One look-up in an index of the
+  // lowered names, so that reading a form of N controls costs N log N, not N^2.
   FormControl* findControl(std::u16string_view name);
   const FormControl* findControl(std::u16string_view name) const;
 
@@ -96,6 +100,7 @@ class TESSAVIEW_PLATFORM_EXPORT FormFile {
   std::u16string caption_;
   TwipsRect clientArea_;
   std::vector<FormControl> controls_;
+  std::map<std::u16string, std::size_t, std::less<>> indexByLoweredName_;  // into controls_
 };
 
 }  // namespace tessaview

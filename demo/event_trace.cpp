@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -70,6 +71,18 @@ std::string formatArgument(const ArgumentRef& argument) {
   return text;
 }
 
+// Sorted, SortKey and SortOrder of a list view: a header click that sorts changes them.
+struct SortState {
+  bool sorted = false;
+  int16_t key = 0;
+  int32_t order = 0;
+  bool operator==(const SortState&) const = default;
+};
+
+SortState sortStateOf(const ListView& listView) {
+  return {listView.Sorted(), listView.SortKey(), listView.SortOrder()};
+}
+
 // COUNT NAME... of the rows, in list order.
 void appendRowNames(std::string& line, const ListItems& rows) {
   const int32_t count = rows.Count();
@@ -116,9 +129,16 @@ void EventTrace::followControl(ControlSite& site, const std::u16string& name) {
   });
   connect(&site.listViewWidget(), &ListViewWidget::watchRefreshed, this,
           [this, &site, name] { writeListing(site, name, "refresh"); });
+  // The sort state as the press on a header found it: a click that leaves it as it was (on an
+  // empty list, say) sorted nothing and makes no line.
+  auto pressedOn = std::make_shared<SortState>();
+  connect(site.listViewWidget().header(), &QHeaderView::sectionPressed, this,
+          [&site, pressedOn] { *pressedOn = sortStateOf(site.control().listView()); });
   // Connected after the widget's own handler, so the rows are in their new order.
   connect(site.listViewWidget().header(), &QHeaderView::sectionClicked, this,
-          [this, &site, name] { writeSort(site, name); });
+          [this, &site, name, pressedOn] {
+            if (sortStateOf(site.control().listView()) != *pressedOn) writeSort(site, name);
+          });
   for (const EventInfo& event : site.control().typeInfo().events()) {
     site.connectEvent(
         event.id, [this, &site, name, &event](std::span<const ArgumentRef> arguments) {

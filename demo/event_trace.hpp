@@ -19,7 +19,8 @@ namespace tessaview::demo {
 //
 //   listing   CONTROL FOLDER PATTERN COUNT NAME...   a listing made by assigning Path or Pattern,
 //                                                    the rows' names in list order
-//   sort      CONTROL COLUMN-KEY ascending|descending COUNT NAME...   after a header click
+//   sort      CONTROL COLUMN-KEY ascending|descending COUNT NAME...   after a header click that
+//                                                    sorted (none on an empty list)
 //   event     CONTROL EVENT PARAMETER=VALUE...       an event the control raised, its arguments
 //                                                    as its handlers left them
 //   selection CONTROL SELECTED-ITEM COUNT NAME...    after an event, when the selection differs

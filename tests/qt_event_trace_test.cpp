@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,6 +97,22 @@ TEST_F(EventTraceTest, ChangesListingsSortsEventsAndTheSelectionEachMakeALine) {
                             "event\tTessaview1\tMouseUp\tButton=1\tShift=0" + at,
                             "event\tTessaview1\tClick",
                         }));
+}
+
+// A click on a header of an empty list sorts nothing (the sort state stays as the last click left
+// it), so it makes no sort line.
+TEST_F(EventTraceTest, AHeaderClickThatSortsNothingMakesNoLine) {
+  folder_.addFolder("empty");
+  start();
+  form1_->Dir1().setPath(decodeFileName(folder_.path()));
+  const QHeaderView& header = *list().header();
+  const QPoint sizeHeader(header.sectionViewportPosition(2) + 5, header.height() / 2);
+  QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, sizeHeader);
+  form1_->Dir1().setPath(decodeFileName(folder_.pathOf("empty")));
+  newLines();
+  QTest::qWait(QApplication::doubleClickInterval() + 50);  // a click of its own
+  QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier, sizeHeader);
+  EXPECT_EQ(newLines(), std::vector<std::string>{});
 }
 
 TEST_F(EventTraceTest, AListingTheWatchMadeIsARefreshLine) {

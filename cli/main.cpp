@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/list_printer.hpp"
@@ -61,8 +62,15 @@ struct Arguments {
   std::size_t listingThreads = 0;  // 0: the control chooses
 };
 
+// A message for standard error, which is a terminal as often as standard output: what a form
+// file or a folder put in it (a control's name, a file's) is escaped as the table's names are,
+// so that it cannot steer the terminal either.
+std::string terminalText(std::string_view utf8) {
+  return ListPrinter::displayField(decodeFileName(utf8));
+}
+
 [[noreturn]] void usageError(const std::string& complaint) {
-  std::fprintf(stderr, "tessaview-list: %s\n%s", complaint.c_str(),
+  std::fprintf(stderr, "tessaview-list: %s\n%s", terminalText(complaint).c_str(),
                "usage: tessaview-list [OPTION]... FOLDER\n"
                "Try 'tessaview-list --help' for more information.\n");
   std::exit(kExitUsage);
@@ -74,7 +82,7 @@ struct Arguments {
   if (!written) {
     const RuntimeError failure = RuntimeError::fromErrno(errno, kStandardOutput);
     std::fprintf(stderr, "tessaview-list: error %d: %s\n", failure.number(),
-                 failure.fullMessage().c_str());
+                 terminalText(failure.fullMessage()).c_str());
     std::exit(kExitError);
   }
   std::exit(0);
@@ -237,7 +245,7 @@ void loadAndList(HeadlessContainer& site, Tessaview& control, const Arguments& a
 
 void reportError(const RuntimeError& failure) {
   std::fprintf(stderr, "tessaview-list: error %d: %s\n", failure.number(),
-               failure.fullMessage().c_str());
+               terminalText(failure.fullMessage()).c_str());
 }
 
 // Prints the rows the list holds and flushes them; a write that fails is reported.

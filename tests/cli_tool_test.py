@@ -232,6 +232,19 @@ class FormClassTest(FolderCase):
                          rb'^tessaview-list: error 13: .*control "Dir1" in .* is of class '
                          rb'"DirectoryListBox"')
 
+    def test_names_from_a_form_cannot_steer_the_terminal_through_the_error(self):
+        # A control named and classed with an escape sequence, a C1 control sequence
+        # introducer and a right-to-left override: the message shows them escaped.
+        form = self.make_form("evil.json", [
+            {"name": "N\u001b[31m", "class": "E\u001b]0;title\u0007\u009b2J\u202e",
+             "left": 0, "top": 0, "width": 2000, "height": 2000, "properties": []}])
+        completed = run("--form", form, self.folder)
+        self.assertEqual(completed.returncode, 1)
+        for raw in (b"\x1b", b"\x07", "\u009b".encode(), "\u202e".encode()):
+            self.assertNotIn(raw, completed.stderr)
+        self.assertIn(b'control "N\\x1b[31m"', completed.stderr)
+        self.assertIn(b'class "E\\x1b]0;title\\x07\\u009b2J\\u202e"', completed.stderr)
+
     def test_the_control_of_this_class_is_found_among_others(self):
         self.make_file("a.txt")
         self.make_file("b.exe")

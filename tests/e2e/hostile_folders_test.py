@@ -29,6 +29,7 @@ import functools
 import os
 import re
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -178,6 +179,13 @@ def local_file_system_only(case):
     return run
 
 
+def unmount_when_the_suite_ends():
+    """In the file system's process before exec: told to end (and so to unmount) when the suite
+    ends, however it ends."""
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 class SlowView:
     """CASES_ROOT shown through tessaview-slow-fs at a mount point beside it, for every user."""
 
@@ -187,7 +195,8 @@ class SlowView:
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             [program, "--delay-ms=" + SLOW_DELAY_MS, CASES_ROOT, self.mount_point, "-f", "-o",
-             "allow_other,default_permissions"], stdout=self.log, stderr=self.log)
+             "allow_other,default_permissions"], stdout=self.log, stderr=self.log,
+            preexec_fn=unmount_when_the_suite_ends)
         deadline = time.monotonic() + 20
         while not os.path.ismount(self.mount_point):
             if self.process.poll() is not None or time.monotonic() > deadline:

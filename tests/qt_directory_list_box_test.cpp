@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -282,6 +283,38 @@ TEST_F(DirectoryListBoxTest, TheBoxShowsWhetherItHasTheKeyboard) {
   // Without the keyboard its selection takes colours that differ from the active ones.
   EXPECT_NE(box_.palette().color(QPalette::Inactive, QPalette::Highlight),
             box_.palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+TEST_F(DirectoryListBoxTest, TheSelectedEntrysHighlightRunsToTheEdgeOfTheBox) {
+  box_.resize(400, 300);  // wider than the widest name
+  QTreeWidgetItem* beta = subfolderEntry(QStringLiteral("Beta"));
+  ASSERT_NE(beta, nullptr);
+  QTest::mouseClick(box_.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    box_.visualItemRect(beta).center());
+  ASSERT_TRUE(beta->isSelected());
+  ASSERT_EQ(box_.currentItem(), beta);
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+    box_.setLayoutDirection(direction);
+    const QImage image = box_.viewport()->grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const auto pixel = [&](int x, int y) {
+      return QColor(image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio)));
+    };
+    const int cellLeft = box_.header()->sectionViewportPosition(0);
+    const int cellRight = cellLeft + box_.header()->sectionSize(0);
+    ASSERT_TRUE(cellLeft > 20 || cellRight + 20 < box_.viewport()->width());
+    // Past the entry's cell, and inside it past its short name (the cell is as wide as the
+    // widest name): the same highlight; on the row below, neither.
+    const int past = direction == Qt::LeftToRight ? cellRight + 10 : cellLeft - 10;
+    const int inTheCell = direction == Qt::LeftToRight ? cellRight - 4 : cellLeft + 4;
+    // The entry's place (visualItemRect gives none for a layout right to left).
+    const QRect entry = box_.visualRect(box_.currentIndex());
+    const int y = entry.center().y();
+    const int below = y + entry.height();
+    EXPECT_EQ(pixel(past, y), pixel(inTheCell, y));
+    EXPECT_NE(pixel(past, y), pixel(past, below));
+  }
 }
 
 // A style that keeps each entry's option and each focus rectangle it is asked to draw.

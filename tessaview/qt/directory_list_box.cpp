@@ -293,6 +293,14 @@ void DirectoryListBox::paintEvent(QPaintEvent* event) {
 void DirectoryListBox::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
   QTreeWidget::drawRow(painter, option, index);
+  // The highlight goes on past the entry to the edge of the box, as the focus rectangle does.
+  if (selectionModel()->isSelected(index)) {
+    QStyleOptionViewItem row = option;
+    showKeyboardFocus(*this, row);
+    const int cellLeft = header()->sectionViewportPosition(0);
+    drawSelectionBesideCells(*this, *painter, row, index, cellLeft,
+                             cellLeft + header()->sectionSize(0));
+  }
   if (currentIndex() == index) {
     const QRect row(0, option.rect.top(), viewport()->width(), option.rect.height());
     drawRowFocus(*this, *painter, row, selectionModel()->isSelected(index));

@@ -733,18 +733,7 @@ void ListViewWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& opti
   const int width = viewport()->width();
   // The highlight goes on past the last column, to the edge of the list, on whichever side the
   // cells leave free.
-  if (selected) {
-    QStyleOptionViewItem rest = row;
-    rest.state |= QStyle::State_Selected;
-    rest.features = QStyleOptionViewItem::None;
-    rest.text.clear();
-    rest.index = index;
-    for (const auto& [from, to] : {std::pair{0, cellsLeft}, std::pair{cellsRight, width}}) {
-      if (from >= to) continue;
-      rest.rect = QRect(from, option.rect.top(), to - from, option.rect.height());
-      style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &rest, painter, this);
-    }
-  }
+  if (selected) drawSelectionBesideCells(*this, *painter, row, index, cellsLeft, cellsRight);
   if (currentIndex().isValid() && currentIndex().row() == index.row()) {
     const int left = std::min(0, cellsLeft);
     const int right = std::max(width, cellsRight);

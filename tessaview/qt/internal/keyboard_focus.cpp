@@ -6,6 +6,7 @@
 #include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessaview {
 namespace {
@@ -47,6 +48,23 @@ void showKeyboardFocus(const QAbstractItemView& view, QStyleOptionViewItem& opti
   option.state &= ~QStyle::State_Active;
   if (option.palette.currentColorGroup() == QPalette::Active)
     option.palette.setCurrentColorGroup(QPalette::Inactive);
+}
+
+void drawSelectionBesideCells(const QAbstractItemView& view, QPainter& painter,
+                              const QStyleOptionViewItem& row, const QModelIndex& index,
+                              int cellsLeft, int cellsRight) {
+  QStyleOptionViewItem rest = row;
+  rest.state |= QStyle::State_Selected;
+  rest.features = QStyleOptionViewItem::None;
+  rest.text.clear();
+  rest.icon = QIcon();
+  rest.index = index;
+  const int width = view.viewport()->width();
+  for (const auto& [from, to] : {std::pair{0, cellsLeft}, std::pair{cellsRight, width}}) {
+    if (from >= to) continue;
+    rest.rect = QRect(from, row.rect.top(), to - from, row.rect.height());
+    view.style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &rest, &painter, &view);
+  }
 }
 
 void drawRowFocus(const QAbstractItemView& view, QPainter& painter, const QRect& row,

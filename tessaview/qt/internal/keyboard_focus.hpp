@@ -23,6 +23,12 @@ QPalette withInactiveSelection(const QPalette& palette);
 // keyboard (its window active or not).
 void showKeyboardFocus(const QAbstractItemView& view, QStyleOptionViewItem& option);
 
+// The highlight of a selected row beyond its cells, which lie from cellsLeft to cellsRight in
+// view's viewport: on to either edge the cells leave free, in row's colours.
+void drawSelectionBesideCells(const QAbstractItemView& view, QPainter& painter,
+                              const QStyleOptionViewItem& row, const QModelIndex& index,
+                              int cellsLeft, int cellsRight);
+
 // The focus rectangle of view's current row, drawn whatever input gave the view the keyboard.
 void drawRowFocus(const QAbstractItemView& view, QPainter& painter, const QRect& row,
                   bool selected);

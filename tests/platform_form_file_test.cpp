@@ -660,6 +660,7 @@ TEST(FormFileSaveTest, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(is.st_mode, was.st_mode);
     EXPECT_EQ(is.st_ino, was.st_ino);
     EXPECT_EQ(is.st_size, was.st_size);
+    EXPECT_EQ(is.st_rdev, was.st_rdev);  // a device stays the same device
   }
   EXPECT_EQ(namesIn(folder.path()), before);
   if (!device.empty()) {

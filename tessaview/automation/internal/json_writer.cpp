@@ -14,7 +14,7 @@ namespace {
 // without its point ("15e9"), which is shorter still for large and small numbers.
 template <typename Number>
 std::string shortestSpelling(Number value) {
-  char fixed[400];  // the longest, 2^-1074 in full, has 327 digits
+  char fixed[400];  // the longest, -2^-1074 in full, takes 327 characters
   const auto fixedEnd = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed);
   assert(fixedEnd.ec == std::errc());
   std::string best(fixed, fixedEnd.ptr);

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolTip>
 #include <string>
 #include <vector>
@@ -425,6 +426,39 @@ TEST(DirectoryListBoxPalette, AnApplicationPaletteSetLaterIsTheBoxsToo) {
   EXPECT_EQ(box.palette().color(QPalette::Active, QPalette::Text), QColor(230, 230, 230));
   EXPECT_EQ(box.palette().color(QPalette::Active, QPalette::Highlight), QColor(40, 90, 160));
   EXPECT_NE(box.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(40, 90, 160));
+}
+
+TEST(DirectoryListBoxDirection, InALayoutRightToLeftANameReadsInItsOwnOrder) {
+  test::TempFolder folder;
+  folder.addFolder(
+      "\xff"
+      "bytes");
+  DirectoryListBox box;
+  RecordingStyle style;
+  box.setStyle(&style);
+  box.setLayoutDirection(Qt::RightToLeft);
+  box.resize(200, 300);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  box.setPath(decodeFileName(folder.path()));
+  style.entries.clear();
+  box.viewport()->repaint();
+  QString drawn;
+  for (const RecordingStyle::Entry& entry : style.entries) {
+    if (entry.text.endsWith(QStringLiteral(u"\\xFFbytes"))) drawn = entry.text;
+  }
+  ASSERT_FALSE(drawn.isEmpty()) << "the entry was not drawn";
+  // Laid out right to left as the style lays it out: the backslash before (left of) the "b".
+  QTextLayout layout(drawn);
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1000);
+  layout.endLayout();
+  EXPECT_LT(line.cursorToX(static_cast<int>(drawn.indexOf(u'\\'))),
+            line.cursorToX(static_cast<int>(drawn.indexOf(u'b'))));
 }
 
 TEST(DirectoryListBox, StartsOnTheCurrentWorkingFolder) {

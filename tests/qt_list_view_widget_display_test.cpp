@@ -20,11 +20,13 @@
 #include <QProxyStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tessaview/base/text.hpp"
@@ -251,6 +253,43 @@ TEST_F(ListViewWidgetDisplayTest, ControlCharactersAndBytesThatAreNotUtf8AreDraw
   widget().header()->resizeSection(0, 30);
   EXPECT_EQ(toolTipAt(newlineRow, 0), QStringLiteral(u"line\u240Abreak.txt"));
   EXPECT_EQ(toolTipAt(byteRow, 0), QStringLiteral(u"\\xFF.txt"));
+}
+
+// Where a text's characters go when it is laid out in direction: the x of the cursor before
+// each of the characters at positions first and second.
+std::pair<qreal, qreal> placesOf(const QString& text, Qt::LayoutDirection direction, int first,
+                                 int second) {
+  QTextLayout layout(text);
+  QTextOption option;
+  option.setTextDirection(direction);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1000);
+  layout.endLayout();
+  return {line.cursorToX(first), line.cursorToX(second)};
+}
+
+TEST_F(ListViewWidgetDisplayTest, InALayoutRightToLeftANameReadsInItsOwnOrder) {
+  widget().setLayoutDirection(Qt::RightToLeft);
+  const int byteRow = rowOf(decodeFileName("\xff.txt"));
+  const QString drawn = drawnText(byteRow, 0);
+  ASSERT_TRUE(drawn.endsWith(QStringLiteral(u"\\xFF.txt"))) << drawn.toStdString();
+  // Laid out right to left as the style lays it out: the escape's backslash comes before (left
+  // of) the dot, as in "\xFF.txt", not at the far end as in "xFF.txt\".
+  const int backslash = static_cast<int>(drawn.indexOf(u'\\'));
+  const int dot = static_cast<int>(drawn.indexOf(u'.'));
+  const auto [backslashX, dotX] = placesOf(drawn, Qt::RightToLeft, backslash, dot);
+  EXPECT_LT(backslashX, dotX);
+
+  // The tooltip of the cut name reads the same way.
+  widget().header()->resizeSection(0, 20);
+  const QString tip = toolTipAt(byteRow, 0);
+  ASSERT_TRUE(tip.endsWith(QStringLiteral(u"\\xFF.txt"))) << tip.toStdString();
+  const auto [tipBackslashX, tipDotX] =
+      placesOf(tip, Qt::RightToLeft, static_cast<int>(tip.indexOf(u'\\')),
+               static_cast<int>(tip.indexOf(u'.')));
+  EXPECT_LT(tipBackslashX, tipDotX);
 }
 
 // Counts the painted (dark) pixels of one row of an image region.

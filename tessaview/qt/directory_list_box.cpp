@@ -274,8 +274,9 @@ bool DirectoryListBox::viewportEvent(QEvent* event) {
     // Cut off where the entry runs past either edge of the box.
     const int needed = sizeHintForIndex(index).width();
     if (entry.left() < 0 || entry.left() + needed > viewport()->width()) {
-      QToolTip::showText(help.globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
-                         entry);
+      QToolTip::showText(help.globalPos(),
+                         inItsOwnOrder(index.data(Qt::DisplayRole).toString(), layoutDirection()),
+                         viewport(), entry);
       return true;
     }
   }

@@ -27,6 +27,7 @@
 #include "tessaview/qt/internal/keyboard_focus.hpp"
 #include "tessaview/qt/internal/list_cell_delegate.hpp"
 #include "tessaview/qt/internal/list_header_view.hpp"
+#include "tessaview/qt/internal/visible_text.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/qt_font.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
@@ -619,7 +620,9 @@ void ListViewWidget::showCellToolTip(QHelpEvent& event) {
     initViewItemOption(&option);
     option.rect = visualRect(index);
     if (delegate_->isCut(option, index)) {
-      QToolTip::showText(event.globalPos(), delegate_->fullText(index), viewport(), option.rect);
+      QToolTip::showText(event.globalPos(),
+                         inItsOwnOrder(delegate_->fullText(index), layoutDirection()), viewport(),
+                         option.rect);
       return;
     }
   }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+#include "tessaview/qt/internal/visible_text.hpp"
+
 namespace tessaview {
 namespace {
 
@@ -97,6 +99,7 @@ void RowFocusDelegate::initStyleOption(QStyleOptionViewItem* option,
   QStyledItemDelegate::initStyleOption(option, index);
   showKeyboardFocus(view_, *option);
   option->state &= ~QStyle::State_HasFocus;
+  option->text = inItsOwnOrder(option->text, option->direction);
 }
 
 int focusFrameWidth(const QAbstractItemView& view) {

@@ -59,6 +59,7 @@ void ListCellDelegate::initStyleOption(QStyleOptionViewItem* option,
   option->text = fullText(index);
   if (isNumberText(option->text) && !fits(*option, option->text))
     option->text = QString::fromUtf16(kNumberTooWide);
+  option->text = inItsOwnOrder(option->text, option->direction);
 }
 
 }  // namespace tessaview

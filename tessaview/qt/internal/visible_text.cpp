@@ -44,4 +44,10 @@ QString visibleText(std::u16string_view text) {
   return shown;
 }
 
+QString inItsOwnOrder(const QString& text, Qt::LayoutDirection direction) {
+  constexpr char16_t kLeftToRightMark = 0x200E;
+  if (direction != Qt::RightToLeft || text.isEmpty() || text.isRightToLeft()) return text;
+  return QChar(kLeftToRightMark) + text;
+}
+
 }  // namespace tessaview

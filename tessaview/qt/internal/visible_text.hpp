@@ -3,6 +3,7 @@
 // Internal to the Qt widgets: how a text of the system is drawn.
 
 #include <QString>
+#include <Qt>
 #include <string_view>
 
 namespace tessaview {
@@ -13,5 +14,11 @@ namespace tessaview {
 // name that are not UTF-8 (the lone surrogates U+DC80..U+DCFF) as "\xHH". Everything else,
 // surrogate pairs included, is kept.
 QString visibleText(std::u16string_view text);
+
+// text as it is laid out where the layout runs in direction: in a layout right to left, a text
+// that does not begin with a right-to-left letter (a name in Latin letters, an escape, a
+// digit) begins with a left-to-right mark, so that it reads in its own order: "\xFF.txt" stays
+// "\xFF.txt", not "xFF.txt\". The mark takes no room.
+QString inItsOwnOrder(const QString& text, Qt::LayoutDirection direction);
 
 }  // namespace tessaview

@@ -14,78 +14,6 @@ namespace {
 
 constexpr int kColumnCount = 5;
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-std::string hexEscape(unsigned value) {
-  return {'\\', 'x', kHexDigits[(value >> 4) & 0xF], kHexDigits[value & 0xF]};
-}
-
-// A character as \uNNNN: for the characters above U+007F that the table escapes, which \xNN
-// (a byte that is not UTF-8) cannot name.
-std::string codePointEscape(unsigned value) {
-  return {'\\',
-          'u',
-          kHexDigits[(value >> 12) & 0xF],
-          kHexDigits[(value >> 8) & 0xF],
-          kHexDigits[(value >> 4) & 0xF],
-          kHexDigits[value & 0xF]};
-}
-
-bool isEscapedByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isControl(char16_t unit) { return unit < 0x20 || unit == 0x7F; }
-// C1 controls, and the bidirectional overrides and isolates, which reorder what follows them on
-// the terminal's line: a name could make another row, or its own extension, read differently.
-bool isControlAboveAscii(char16_t unit) {
-  return (unit >= 0x80 && unit <= 0x9F) || (unit >= 0x202A && unit <= 0x202E) ||
-         (unit >= 0x2066 && unit <= 0x2069);
-}
-
-// Appends a field to out, escaped; escapeControls adds every control character to the three
-// named escapes. Runs of other characters go through as UTF-8, plain ASCII unit by unit (most
-// fields are nothing else).
-void appendEscaped(std::string& out, std::u16string_view text, bool escapeControls) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char16_t unit = text[i];
-    if (unit == u'\t') {
-      out += "\\t";
-    } else if (unit == u'\n') {
-      out += "\\n";
-    } else if (unit == u'\\') {
-      out += "\\\\";
-    } else if (isEscapedByte(unit)) {
-      out += hexEscape(unit - 0xDC00u);
-    } else if (escapeControls && isControl(unit)) {
-      out += hexEscape(unit);
-    } else if (escapeControls && isControlAboveAscii(unit)) {
-      out += codePointEscape(unit);
-    } else if (unit < 0x80) {
-      out.push_back(static_cast<char>(unit));
-    } else {
-      // The run ends before an escaped byte, but not before the low half of a surrogate pair,
-      // which may lie in the same range (U+10080 is U+D800 U+DC80).
-      std::size_t end = i + 1;
-      while (end < text.size() && text[end] >= 0x80 &&
-             (!isEscapedByte(text[end]) || isHighSurrogate(text[end - 1])) &&
-             !(escapeControls && isControlAboveAscii(text[end]))) {
-        ++end;
-      }
-      out += toDisplayUtf8(text.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    ++i;
-  }
-}
-
-std::string escapeField(std::u16string_view text, bool escapeControls) {
-  std::string out;
-  out.reserve(text.size());
-  appendEscaped(out, text, escapeControls);
-  return out;
-}
-
 struct CodePointRange {
   char32_t first;
   char32_t last;
@@ -166,9 +94,9 @@ std::u16string cellText(const ListItem& row, int column) {
 
 }  // namespace
 
-std::string ListPrinter::tsvField(std::u16string_view text) { return escapeField(text, false); }
+std::string ListPrinter::tsvField(std::u16string_view text) { return losslessUtf8(text); }
 
-std::string ListPrinter::displayField(std::u16string_view text) { return escapeField(text, true); }
+std::string ListPrinter::displayField(std::u16string_view text) { return terminalUtf8(text); }
 
 std::size_t ListPrinter::displayWidth(std::u16string_view text) {
   std::size_t width = 0;
@@ -199,11 +127,11 @@ void ListPrinter::printTsv(std::FILE* out, std::string_view outputName) const {
     line.clear();
     for (int column = 0; column < kColumnCount; ++column) {
       if (column > 0) line += '\t';
-      appendEscaped(line, cellText(row, column), false);
+      appendLosslessUtf8(cellText(row, column), line);
     }
     if (options_.withTag) {
       line += '\t';
-      appendEscaped(line, row.Tag(), false);
+      appendLosslessUtf8(row.Tag(), line);
     }
     line += '\n';
     writeLine(out, line, outputName);

@@ -65,9 +65,7 @@ struct Arguments {
 // A message for standard error, which is a terminal as often as standard output: what a form
 // file or a folder put in it (a control's name, a file's) is escaped as the table's names are,
 // so that it cannot steer the terminal either.
-std::string terminalText(std::string_view utf8) {
-  return ListPrinter::displayField(decodeFileName(utf8));
-}
+std::string terminalText(std::string_view utf8) { return terminalUtf8(decodeFileName(utf8)); }
 
 [[noreturn]] void usageError(const std::string& complaint) {
   std::fprintf(stderr, "tessaview-list: %s\n%s", terminalText(complaint).c_str(),

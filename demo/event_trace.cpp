@@ -215,7 +215,7 @@ void EventTrace::write(std::string line) {
     if (result <= 0) {
       const RuntimeError failure = RuntimeError::fromErrno(result < 0 ? errno : ENOSPC, file_);
       std::fprintf(stderr, "tessaview-demo: trace stopped: error %d: %s\n", failure.number(),
-                   failure.fullMessage().c_str());
+                   terminalUtf8(decodeFileName(failure.fullMessage())).c_str());
       ::close(fd_);
       fd_ = -1;
       return;

@@ -78,8 +78,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 }
 
 void reportError(const tessaview::RuntimeError& error) {
+  // Escaped for the terminal: the message may quote names the form file chose.
   std::fprintf(stderr, "tessaview-demo: Run-time error %d: %s\n", error.number(),
-               error.fullMessage().c_str());
+               tessaview::terminalUtf8(tessaview::decodeFileName(error.fullMessage())).c_str());
 }
 
 QString screenshotPath(const Options& options, const char* fallbackName) {

@@ -157,6 +157,25 @@ TEST(FormHost, AnErrorReachingTheRunTimeIsShownAndWrittenAndTheProgramGoesOn) {
   box->close();
 }
 
+// A form file names its controls, and a message quotes the name: on standard error, which is
+// often a terminal, the name cannot steer it.
+TEST(FormHost, AnErrorWrittenToStandardErrorIsEscapedForTheTerminal) {
+  RunTimeErrorReport errors;
+  ::testing::internal::CaptureStderr();
+  errors.report(RuntimeError(error::TypeMismatch,
+                             "control \"N\x1b]0;title\x07\xc2\x9b"
+                             "2J\xe2\x80\xae\""));
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(written.find("Run-time error 13: Type mismatch: control \"N\\x1b]0;title\\x07"
+                         "\\u009b2J\\u202e\""),
+            std::string::npos)
+      << written;
+  for (const char* raw : {"\x1b", "\x07", "\xc2\x9b", "\xe2\x80\xae"}) {
+    EXPECT_EQ(written.find(raw), std::string::npos) << written;
+  }
+  if (QMessageBox* box = errors.openMessageBox()) box->close();
+}
+
 constexpr int32_t kMostTwips = std::numeric_limits<int32_t>::max();
 constexpr int32_t kLeastTwips = std::numeric_limits<int32_t>::min();
 

@@ -22,6 +22,18 @@ TESSAVIEW_PLATFORM_EXPORT void encodeFileNameInto(std::u16string_view text, std:
 // UTF-8 for showing a text on a terminal or in a message: lone surrogates become U+FFFD.
 TESSAVIEW_PLATFORM_EXPORT std::string toDisplayUtf8(std::u16string_view text);
 
+// UTF-8 that gives back the exact bytes of a file name: tab, newline and backslash as \t, \n and
+// \\, each byte that is not UTF-8 (a lone surrogate U+DC80..U+DCFF) as \xNN; everything else as
+// UTF-8. Undoing those four escapes rebuilds the bytes.
+TESSAVIEW_PLATFORM_EXPORT std::string losslessUtf8(std::u16string_view text);
+TESSAVIEW_PLATFORM_EXPORT void appendLosslessUtf8(std::u16string_view text, std::string& out);
+// UTF-8 for a terminal, with nothing in it that can steer one: the escapes of losslessUtf8, and
+// every other control escaped too, so that no text can move the cursor, recolour the terminal or
+// reorder what it shows: C0 controls and DEL as \xNN, C1 controls (U+0080..U+009F) and the
+// bidirectional overrides and isolates (U+202A..U+202E, U+2066..U+2069) as \uNNNN.
+TESSAVIEW_PLATFORM_EXPORT std::string terminalUtf8(std::u16string_view text);
+TESSAVIEW_PLATFORM_EXPORT void appendTerminalUtf8(std::u16string_view text, std::string& out);
+
 // A UTF-16 text from UTF-8 source text (literals, JSON strings); invalid bytes as in decodeFileName.
 inline std::u16string fromUtf8(std::string_view utf8) { return decodeFileName(utf8); }
 

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "tessaview/base/text.hpp"
+
 namespace tessaview {
 
 RunTimeErrorReport::RunTimeErrorReport(QWidget* dialogParent, QObject* parent)
@@ -25,7 +27,9 @@ QMessageBox* RunTimeErrorReport::openMessageBox() const { return messageBox_.dat
 void RunTimeErrorReport::report(const RuntimeError& error) {
   if (handler_ && handler_(error)) return;
   const QString message = QString::fromUtf8(error.what());
-  std::fprintf(stderr, "Run-time error %d: %s\n", error.number(), error.fullMessage().c_str());
+  // Escaped as for any terminal: the message may quote names a form file or a folder chose.
+  std::fprintf(stderr, "Run-time error %d: %s\n", error.number(),
+               terminalUtf8(decodeFileName(error.fullMessage())).c_str());
   std::fflush(stderr);
 
   // Shown without a nested event loop: the handler that failed has already ended, and the

@@ -44,15 +44,23 @@ class TESSAVIEW_PLATFORM_EXPORT DosAttributes {
   explicit DosAttributes(Store store) : store_(store) {}
   Store store() const { return store_; }
 
+  // Where a file is: `name` relative to folderFd (AT_FDCWD with a full path), folderPrefix +
+  // name the path used where the system cannot read attributes relative to a folder, and,
+  // where the caller holds one, `fileFd`, a descriptor of the file itself (O_PATH, opened
+  // following links) through which its attributes are read without resolving the name again.
+  struct FileAt {
+    int folderFd = -1;
+    std::string_view folderPrefix;
+    const char* name = "";
+    int fileFd = -1;
+  };
+
   // The bits kept for one file, following a symbolic link: attribute:: ReadOnly, Hidden, System
-  // and Archive only. `name` is relative to folderFd (AT_FDCWD with a full path), and
-  // folderPrefix + name is the path used where the system cannot read attributes relative to a
-  // folder. `type` is the S_IFMT type of the file (of the link's target). Costs one extended
-  // attribute read, or on FAT an open, an ioctl and a close of a regular file or folder; never
-  // opens anything else. `unsupported`, where given, is set when the file system answers that
-  // it keeps no such attributes at all.
-  std::optional<uint32_t> read(int folderFd, std::string_view folderPrefix, const char* name,
-                               mode_t type, bool* unsupported = nullptr) const;
+  // and Archive only. `type` is the S_IFMT type of the file (of the link's target). Costs one
+  // extended attribute read, or on FAT an open, an ioctl and a close of a regular file or
+  // folder; never opens anything else. `unsupported`, where given, is set when the file system
+  // answers that it keeps no such attributes at all.
+  std::optional<uint32_t> read(const FileAt& file, mode_t type, bool* unsupported = nullptr) const;
 
   // The bits of a file server's record: the text "0x" and hexadecimal digits (a terminating NUL
   // optional), or that text (possibly empty) and its NUL followed by the binary record of
@@ -61,10 +69,8 @@ class TESSAVIEW_PLATFORM_EXPORT DosAttributes {
 
  private:
   std::optional<uint32_t> readFatBits(int folderFd, const char* name, mode_t type) const;
-  std::optional<uint32_t> readNtfsBits(int folderFd, std::string_view folderPrefix,
-                                       const char* name) const;
-  std::optional<uint32_t> readFileServerRecord(int folderFd, std::string_view folderPrefix,
-                                               const char* name, mode_t type,
+  std::optional<uint32_t> readNtfsBits(const FileAt& file) const;
+  std::optional<uint32_t> readFileServerRecord(const FileAt& file, mode_t type,
                                                bool* unsupported) const;
 
   Store store_;

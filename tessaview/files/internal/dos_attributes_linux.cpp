@@ -40,6 +40,9 @@ struct XattrArgs {
 };
 
 std::atomic<bool> getxattratMissing{false};
+// Set once the kernel has refused to read an attribute through an O_PATH descriptor (6.18
+// answers EBADF, as fgetxattr does), so that the other files go through /proc at once.
+std::atomic<bool> descriptorReadRefused{false};
 
 // Whether /proc shows this process's descriptors as folders' links, asked once.
 bool descriptorLinksWork() {
@@ -47,40 +50,61 @@ bool descriptorLinksWork() {
   return work;
 }
 
-ssize_t readExtendedAttributeByPath(int folderFd, std::string_view folderPrefix, const char* name,
-                                    const char* attribute, void* buffer, std::size_t size) {
-  if (folderFd == AT_FDCWD) return ::getxattr(name, attribute, buffer, size);
+ssize_t readExtendedAttributeByPath(const DosAttributes::FileAt& file, const char* attribute,
+                                    void* buffer, std::size_t size) {
+  if (file.folderFd == AT_FDCWD) return ::getxattr(file.name, attribute, buffer, size);
   // Through the open folder's descriptor where /proc allows it, so that the name is resolved in
   // the folder that was listed even if another now stands at its path.
   std::string path;
   if (descriptorLinksWork()) {
-    path = "/proc/self/fd/" + std::to_string(folderFd) + "/";
+    path = "/proc/self/fd/" + std::to_string(file.folderFd) + "/";
   } else {
-    path = folderPrefix;
+    path = file.folderPrefix;
     if (!path.empty() && path.back() != '/') path.push_back('/');
   }
-  path += name;
+  path += file.name;
   return ::getxattr(path.c_str(), attribute, buffer, size);
 }
 
-// One extended attribute of folderPrefix + name, following links (getxattr, like the statx
-// that found the file); -1 and errno on failure.
-ssize_t readExtendedAttribute(int folderFd, std::string_view folderPrefix, const char* name,
-                              const char* attribute, void* buffer, std::size_t size) {
-  if (getxattratMissing.load(std::memory_order_relaxed)) {
-    return readExtendedAttributeByPath(folderFd, folderPrefix, name, attribute, buffer, size);
-  }
+ssize_t getxattrat(int fd, const char* name, int flags, const char* attribute, void* buffer,
+                   std::size_t size) {
   XattrArgs args{reinterpret_cast<uintptr_t>(buffer), static_cast<uint32_t>(size), 0};
-  const long got = ::syscall(kGetxattratNumber, folderFd, name, 0, attribute, &args, sizeof args);
-  if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<ssize_t>(got);
+  return static_cast<ssize_t>(
+      ::syscall(kGetxattratNumber, fd, name, flags, attribute, &args, sizeof args));
+}
+
+// One extended attribute of the file by its name relative to the folder, following links
+// (like the statx that found the file); -1 and errno on failure.
+ssize_t readExtendedAttributeByName(const DosAttributes::FileAt& file, const char* attribute,
+                                    void* buffer, std::size_t size) {
+  if (getxattratMissing.load(std::memory_order_relaxed))
+    return readExtendedAttributeByPath(file, attribute, buffer, size);
+  const ssize_t got = getxattrat(file.folderFd, file.name, 0, attribute, buffer, size);
+  if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
   // Older kernels answer ENOSYS; some system-call filters answer EPERM for a call they do not
   // know, which a read of these attributes never does otherwise.
   const bool unknownCall = errno == ENOSYS;
-  const ssize_t byPath =
-      readExtendedAttributeByPath(folderFd, folderPrefix, name, attribute, buffer, size);
+  const ssize_t byPath = readExtendedAttributeByPath(file, attribute, buffer, size);
   if (unknownCall || byPath >= 0 || errno != EPERM)
     getxattratMissing.store(true, std::memory_order_relaxed);
   return byPath;
+}
+
+// The same through the file's own O_PATH descriptor, which resolves no name: getxattrat on
+// the descriptor itself where the kernel allows it, else its link in /proc (which leads
+// straight to the file, with no look-up on the file's file system), else by name.
+ssize_t readExtendedAttribute(const DosAttributes::FileAt& file, const char* attribute,
+                              void* buffer, std::size_t size) {
+  if (file.fileFd < 0) return readExtendedAttributeByName(file, attribute, buffer, size);
+  if (!descriptorReadRefused.load(std::memory_order_relaxed) &&
+      !getxattratMissing.load(std::memory_order_relaxed)) {
+    const ssize_t got = getxattrat(file.fileFd, "", AT_EMPTY_PATH, attribute, buffer, size);
+    if (got >= 0 || (errno != EBADF && errno != ENOSYS && errno != EPERM)) return got;
+    descriptorReadRefused.store(true, std::memory_order_relaxed);
+  }
+  if (!descriptorLinksWork()) return readExtendedAttributeByName(file, attribute, buffer, size);
+  const std::string link = "/proc/self/fd/" + std::to_string(file.fileFd);
+  return ::getxattr(link.c_str(), attribute, buffer, size);
 }
 
 // A mount's identifier that is never reused (Linux 6.8); older headers do not name it.
@@ -149,18 +173,17 @@ DosAttributes::Store DosAttributes::storeOfPath(const std::string& pathBytes) {
   return store;
 }
 
-std::optional<uint32_t> DosAttributes::read(int folderFd, std::string_view folderPrefix,
-                                            const char* name, mode_t type,
+std::optional<uint32_t> DosAttributes::read(const FileAt& file, mode_t type,
                                             bool* unsupported) const {
   switch (store_) {
     case Store::FatBits:
       // FAT has no extended attributes, so the ioctl is the only source.
-      return readFatBits(folderFd, name, type);
+      return readFatBits(file.folderFd, file.name, type);
     case Store::NtfsBits:
-      if (const auto bits = readNtfsBits(folderFd, folderPrefix, name)) return bits;
-      return readFileServerRecord(folderFd, folderPrefix, name, type, nullptr);
+      if (const auto bits = readNtfsBits(file)) return bits;
+      return readFileServerRecord(file, type, nullptr);
     case Store::FileServerRecord:
-      return readFileServerRecord(folderFd, folderPrefix, name, type, unsupported);
+      return readFileServerRecord(file, type, unsupported);
   }
   return std::nullopt;
 }
@@ -181,26 +204,21 @@ std::optional<uint32_t> DosAttributes::readFatBits(int folderFd, const char* nam
   return bits & kKeptBits;
 }
 
-std::optional<uint32_t> DosAttributes::readNtfsBits(int folderFd, std::string_view folderPrefix,
-                                                    const char* name) const {
+std::optional<uint32_t> DosAttributes::readNtfsBits(const FileAt& file) const {
   uint32_t bits = 0;
-  const ssize_t got =
-      readExtendedAttribute(folderFd, folderPrefix, name, "system.ntfs_attrib", &bits, sizeof bits);
+  const ssize_t got = readExtendedAttribute(file, "system.ntfs_attrib", &bits, sizeof bits);
   if (got != static_cast<ssize_t>(sizeof bits)) return std::nullopt;
   return bits & kKeptBits;
 }
 
-std::optional<uint32_t> DosAttributes::readFileServerRecord(int folderFd,
-                                                            std::string_view folderPrefix,
-                                                            const char* name, mode_t type,
+std::optional<uint32_t> DosAttributes::readFileServerRecord(const FileAt& file, mode_t type,
                                                             bool* unsupported) const {
   // User attributes exist only on regular files and folders; asking for others costs a call
   // that always answers "no data".
   if (!S_ISREG(type) && !S_ISDIR(type)) return std::nullopt;
   // Every known form is well below this; a larger record (ERANGE) is none of them.
   std::array<char, 256> buffer{};
-  const ssize_t got = readExtendedAttribute(folderFd, folderPrefix, name, "user.DOSATTRIB",
-                                            buffer.data(), buffer.size());
+  const ssize_t got = readExtendedAttribute(file, "user.DOSATTRIB", buffer.data(), buffer.size());
   // ENODATA is the usual answer; any failure here means that no record can be read, and the
   // caller falls back to the bits it derives itself.
   if (got < 0 && errno == ENOTSUP && unsupported != nullptr) *unsupported = true;

@@ -18,8 +18,7 @@ DosAttributes::Store DosAttributes::storeOfPath(const std::string&) {
 
 std::string DosAttributes::mountType(uint64_t) { return {}; }
 
-std::optional<uint32_t> DosAttributes::read(int, std::string_view, const char*, mode_t,
-                                            bool*) const {
+std::optional<uint32_t> DosAttributes::read(const FileAt&, mode_t, bool*) const {
   return std::nullopt;
 }
 

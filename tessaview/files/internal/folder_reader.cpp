@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -10,7 +11,6 @@
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
-#include "tessaview/files/internal/file_status.hpp"
 
 namespace tessaview {
 namespace {
@@ -49,6 +49,18 @@ FileDetails detailsOf(const FileStatus& status, std::string_view name,
   return details;
 }
 
+// Closes the descriptor a look-up resolved the name into, whichever way the look-up ends.
+class OpenedName {
+ public:
+  OpenedName() = default;
+  OpenedName(const OpenedName&) = delete;
+  OpenedName& operator=(const OpenedName&) = delete;
+  ~OpenedName() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd = -1;
+};
+
 }  // namespace
 
 std::string FolderReader::pathBytesOf(std::u16string_view text) {
@@ -65,8 +77,29 @@ FolderReader::FolderReader(const std::u16string& folderPrefix)
     : FolderReader(pathBytesOf(folderPrefix)) {}
 
 const DosAttributes& FolderReader::stored() const {
-  if (!stored_) stored_.emplace(DosAttributes::storeOfFolder(folder_.fd()));
+  if (!stored_) {
+    namesCostRequests_ = namesCostRequests(folder_.fd());
+    stored_.emplace(DosAttributes::storeOfFolder(folder_.fd()));
+  }
   return *stored_;
+}
+
+bool FolderReader::resolvesNameOnce() const {
+  const DosAttributes& store = stored();
+  return namesCostRequests_ && !(store.store() == DosAttributes::Store::FileServerRecord &&
+                                 noRecordsHere_.load(std::memory_order_relaxed));
+}
+
+int FolderReader::statusOfName(const char* nameBytes, FileStatus& status, int& fileFd) const {
+  if (resolvesNameOnce()) {
+    // Following links, as the statx does.
+    fileFd = resolveName(folder_.fd(), nameBytes);
+    if (fileFd >= 0) return statusOf(fileFd, status);
+    // A name that cannot be opened this way (gone, a dangling or looping link, no search
+    // permission, no descriptors left) is asked the usual way, so that every failure is the
+    // statx's own; it costs a second request for failing names only.
+  }
+  return statusAt(folder_.fd(), nameBytes, status);
 }
 
 FileDetails FolderReader::lookUp(std::u16string_view name) const {
@@ -78,12 +111,13 @@ FileDetails FolderReader::lookUp(std::u16string_view name) const {
 
 FileDetails FolderReader::lookUpBytes(const std::string& nameBytes) const {
   FileStatus status;
-  if (const int failure = statusAt(folder_.fd(), nameBytes.c_str(), status); failure != 0) {
+  OpenedName file;
+  if (const int failure = statusOfName(nameBytes.c_str(), status, file.fd); failure != 0) {
     std::string path = folderBytes_;
     if (!path.empty() && path.back() != '/') path.push_back('/');
     throwLookUpFailure(failure, path + nameBytes);
   }
-  const auto bits = storedBits(nameBytes.c_str(), status.mode & S_IFMT, false);
+  const auto bits = storedBits(nameBytes.c_str(), file.fd, status.mode & S_IFMT, false);
   return detailsOf(status, lastComponent(nameBytes), bits);
 }
 
@@ -91,7 +125,8 @@ FolderReader::EntryLookUp FolderReader::lookUpEntry(const char* nameBytes,
                                                     unsigned char entryType) const {
   EntryLookUp result;
   FileStatus status;
-  if (const int failure = statusAt(folder_.fd(), nameBytes, status); failure != 0) {
+  OpenedName file;
+  if (const int failure = statusOfName(nameBytes, status, file.fd); failure != 0) {
     // Only a name that no longer leads anywhere is no file: gone since the enumeration, or a
     // link to a name that does not (or cannot) exist. A looping link is no file either. Every
     // other failure is the listing's error.
@@ -109,7 +144,7 @@ FolderReader::EntryLookUp FolderReader::lookUpEntry(const char* nameBytes,
   }
   result.kind = EntryKind::File;
   const bool ownEntry = entryType != DT_LNK && entryType != DT_UNKNOWN;
-  result.details = detailsOf(status, nameBytes, storedBits(nameBytes, type, ownEntry));
+  result.details = detailsOf(status, nameBytes, storedBits(nameBytes, file.fd, type, ownEntry));
   return result;
 }
 
@@ -118,7 +153,7 @@ bool FolderReader::removed() const {
   return ::fstat(folder_.fd(), &folder) == 0 && folder.st_nlink == 0;
 }
 
-std::optional<uint32_t> FolderReader::storedBits(const char* nameBytes, mode_t type,
+std::optional<uint32_t> FolderReader::storedBits(const char* nameBytes, int fileFd, mode_t type,
                                                  bool ownEntry) const {
   const DosAttributes& store = stored();
   if (store.store() == DosAttributes::Store::FileServerRecord) {
@@ -128,7 +163,7 @@ std::optional<uint32_t> FolderReader::storedBits(const char* nameBytes, mode_t t
   }
   bool unsupported = false;
   std::optional<uint32_t> bits =
-      store.read(folder_.fd(), folderBytes_, nameBytes, type, &unsupported);
+      store.read({folder_.fd(), folderBytes_, nameBytes, fileFd}, type, &unsupported);
   // A link's target may lie on another file system, so only the folder's own files say what
   // the folder's file system keeps.
   if (unsupported && ownEntry) noRecordsHere_.store(true, std::memory_order_relaxed);
@@ -140,7 +175,7 @@ FileDetails FolderReader::lookUpPath(const std::string& pathBytes) {
   if (const int failure = statusAt(AT_FDCWD, pathBytes.c_str(), status); failure != 0)
     throwLookUpFailure(failure, pathBytes);
   const DosAttributes stored(DosAttributes::storeOfPath(pathBytes));
-  const auto bits = stored.read(AT_FDCWD, {}, pathBytes.c_str(), status.mode & S_IFMT);
+  const auto bits = stored.read({AT_FDCWD, {}, pathBytes.c_str()}, status.mode & S_IFMT);
   return detailsOf(status, lastComponent(pathBytes), bits);
 }
 

@@ -10,6 +10,7 @@
 
 #include "tessaview/files/file_info.hpp"
 #include "tessaview/files/internal/dos_attributes.hpp"
+#include "tessaview/files/internal/file_status.hpp"
 #include "tessaview/files/internal/folder_handle.hpp"
 #include "tessaview/tessaview_platform_export.hpp"
 
@@ -17,7 +18,9 @@ namespace tessaview {
 
 // Look-ups of the files of one folder, relative to the folder opened once, so that a listing
 // resolves each name from the folder rather than walking the whole path again: one statx per
-// file plus, where the file system or a file server keeps them, the stored attribute bits. The
+// file plus, where the file system or a file server keeps them, the stored attribute bits.
+// Where resolving a name is a request to a server (FUSE, network file systems), each name is
+// resolved once, into an O_PATH descriptor that the statx and the bits are read through. The
 // folder is opened once; its enumeration and every look-up use that one descriptor, so a folder
 // swapped for another meanwhile never mixes the files of two folders.
 // Internal; exported from a shared library only so that the tests, benchmarks and fuzzers
@@ -72,13 +75,23 @@ class TESSAVIEW_PLATFORM_EXPORT FolderReader {
 
  private:
   const DosAttributes& stored() const;
+  // Whether a look-up resolves the name once into a descriptor: where names cost requests,
+  // and only while the file's bits may still be asked (otherwise the statx alone is the one
+  // resolution).
+  bool resolvesNameOnce() const;
+  // The statx of the name, following links; 0 or the errno. Where the name is resolved once,
+  // `fileFd` is left holding the file's O_PATH descriptor (the caller closes it).
+  int statusOfName(const char* nameBytes, FileStatus& status, int& fileFd) const;
   // The bits kept for a file of S_IFMT type `type`, nothing where none are kept. `ownEntry`:
-  // the name is the file itself, not a link that may lead to another file system.
-  std::optional<uint32_t> storedBits(const char* nameBytes, mode_t type, bool ownEntry) const;
+  // the name is the file itself, not a link that may lead to another file system. `fileFd`:
+  // the file's descriptor from statusOfName, or -1.
+  std::optional<uint32_t> storedBits(const char* nameBytes, int fileFd, mode_t type,
+                                     bool ownEntry) const;
 
   std::string folderBytes_;
   FolderHandle folder_;
   mutable std::optional<DosAttributes> stored_;  // asked of the file system on first need
+  mutable bool namesCostRequests_ = false;       // asked with stored_
   mutable std::string nameBytes_;  // the bytes of the name being looked up, buffer reused
   // Set once the file system has answered that it keeps no file server records at all, so
   // that the other files of the folder are not asked.

@@ -524,6 +524,39 @@ TEST(ListViewTest, RemovedRowsAreToldAndTheirHandlesGoStale) {
   EXPECT_EQ(c.Index(), 1);
 }
 
+// Texts found by value exactly, unit for unit: case and a byte that is not UTF-8 make other
+// texts; rows added while sorted are found at their settled place; a removed row is not found.
+TEST(ListViewTest, PositionsOfTextsFindEachTextsRowInOnePass) {
+  ListView view;
+  const std::u16string notUtf8 = decodeFileName("\xff.txt");
+  const std::u16string otherByte = decodeFileName("\xfe.txt");
+  addRows(view, {u"b.txt", u"A.txt", u"gone.txt", notUtf8});
+  view.ListItems()->Remove(3);
+  view.setSorted(true);
+  addRows(view, {u"a.txt", otherByte, u"twin"});
+  view.ListItems()->Add(u"twin").setSubItems(1, u"the later twin");
+  ASSERT_EQ(rowsOf(view), "A.txt|a.txt|b.txt|twin|twin|" + toDisplayUtf8(otherByte) + "|" +
+                              toDisplayUtf8(notUtf8));
+
+  struct Sought {
+    std::u16string text;
+    int32_t position;
+  };
+  const std::vector<Sought> cases = {
+      {u"a.txt", 2},    {u"A.txt", 1}, {u"b.txt", 3},  {notUtf8, 7}, {otherByte, 6}, {u"a.txt", 2},
+      {u"gone.txt", 0}, {u"B.TXT", 0}, {u"a.txt ", 0}, {u"a.tx", 0}, {u"", 0},       {u"twin", 5},
+  };
+  std::vector<std::u16string_view> texts;
+  for (const Sought& sought : cases) texts.push_back(sought.text);
+  const std::vector<int32_t> positions = view.positionsOfTexts(texts);
+  ASSERT_EQ(positions.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(positions[i], cases[i].position) << toDisplayUtf8(cases[i].text);
+  // Of two rows with one text, the later one.
+  EXPECT_EQ(view.ListItems()->Item(positions.back()).SubItems(1), u"the later twin");
+  EXPECT_TRUE(view.positionsOfTexts({}).empty());
+}
+
 // Rows added after a removal have ids past those the removal marked: a sort must not take them
 // for removed rows (70 of them reach past the first word of the marks).
 TEST(ListViewTest, RowsAddedAfterARemovalAreSortedWithTheOthers) {

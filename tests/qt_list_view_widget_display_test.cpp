@@ -433,6 +433,35 @@ TEST_F(ListViewWidgetDisplayTest, F5RefreshesKeepingTheSelectionByName) {
   EXPECT_EQ(toDisplayUtf8(control().SelectedItem().Text()), "big.txt");
 }
 
+// Names kept by their exact units: one that differs only in case or in a byte that is not UTF-8
+// (both drawn alike) is another file, in a list sorted by a column as well as by name.
+TEST_F(ListViewWidgetDisplayTest, F5KeepsTheSelectionByExactNameInAListSortedBySize) {
+  folder_.addFile("A.txt", 6);
+  folder_.addFile("\xfe.txt", 3);
+  control().Refresh();
+  control().setMultiSelect(true);
+  QHeaderView* header = widget().header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+  ASSERT_EQ(toDisplayUtf8(control().ListItems()->Item(1).Text()), "a.txt");
+  const std::u16string fe = decodeFileName("\xfe.txt");
+  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::NoModifier, centreOf(rowOf(u"A.txt"), 0));
+  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::ControlModifier, centreOf(rowOf(fe), 0));
+  folder_.addFile("c.txt", 0);  // the smallest: every other row moves down one
+  focusOn(&widget());
+  QTest::keyClick(&widget(), Qt::Key_F5);
+
+  ASSERT_EQ(control().ListItems()->Count(), 8);
+  ASSERT_EQ(toDisplayUtf8(control().ListItems()->Item(1).Text()), "c.txt");
+  std::vector<std::u16string> selected;
+  for (const QModelIndex& index : widget().selectionModel()->selectedRows())
+    selected.push_back(widget().itemModel().itemAt(index.row()).Text());
+  std::sort(selected.begin(), selected.end());
+  EXPECT_EQ(selected, (std::vector<std::u16string>{u"A.txt", fe}));
+  EXPECT_EQ(widget().itemModel().itemAt(widget().currentIndex().row()).Text(), fe);
+  EXPECT_EQ(control().SelectedItem().Text(), fe);
+}
+
 TEST_F(ListViewWidgetDisplayTest, CtrlCCopiesTheSelectedFilesFullPathsOneALine) {
   control().setMultiSelect(true);
   QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::NoModifier, centreOf(rowOf(u"a.txt"), 0));

@@ -50,6 +50,10 @@ ColumnTexts ListView::replaceColumn(int target, int source, MakeText make, void*
   return rows_->replaceColumn(target, source, make, context);
 }
 
+std::vector<int32_t> ListView::positionsOfTexts(std::span<const std::u16string_view> texts) {
+  return rows_->positionsOfTexts(texts);
+}
+
 ColumnTexts ListView::takeColumnTexts(int column) { return rows_->takeColumnTexts(column); }
 
 void ListView::restoreColumnTexts(ColumnTexts texts) {

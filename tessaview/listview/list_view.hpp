@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +88,10 @@ class TESSAVIEW_PLATFORM_EXPORT ListView {
         },
         &make);
   }
+  // The position (from 1) of the row whose text (column 0) is each of texts, unit for unit, and
+  // 0 for a text no row has; where rows share a text, the last of them. One pass over the rows,
+  // each text read in place: finding a few rows by name copies no row's text.
+  std::vector<int32_t> positionsOfTexts(std::span<const std::u16string_view> texts);
   // Sets the texts of a column aside (the column is left empty), and puts them back; a column
   // whose rows were cleared in between raises error 5.
   ColumnTexts takeColumnTexts(int column);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -306,7 +305,19 @@ void ListViewWidget::restoreSelection() {
   for (const ListItem& item : selectedRows_) {
     if (const int32_t position = positionIfListed(item); position > 0) rows.push_back(position - 1);
   }
+  const QItemSelection selection = selectionOfRows(std::move(rows));
+  applyingSelection_ = true;
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  applyingSelection_ = false;
+  applySelectedItem(selection.isEmpty()
+                        ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                        : QItemSelectionModel::NoUpdate);
+}
+
+QItemSelection ListViewWidget::selectionOfRows(std::vector<int> rows) const {
+  // One range for each run of neighbouring rows, so that a long selection stays a few ranges.
   std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   const int lastColumn = model_->columnCount() - 1;
   QItemSelection selection;
   for (std::size_t first = 0; first < rows.size();) {
@@ -315,12 +326,7 @@ void ListViewWidget::restoreSelection() {
     selection.select(model_->index(rows[first], 0), model_->index(rows[last], lastColumn));
     first = last + 1;
   }
-  applyingSelection_ = true;
-  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-  applyingSelection_ = false;
-  applySelectedItem(selection.isEmpty()
-                        ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                        : QItemSelectionModel::NoUpdate);
+  return selection;
 }
 
 void ListViewWidget::headerClicked(int section) {
@@ -573,28 +579,26 @@ bool ListViewWidget::refreshKeepingPlace(const std::function<void()>& refresh) {
 
   const bool refreshed = errors_.guard(refresh);
 
-  QHash<QStringView, int> rowOfName;
-  std::vector<std::u16string> names;
-  const int count = model_->rowCount();
-  names.reserve(static_cast<std::size_t>(count));
-  for (int row = 0; row < count; ++row) names.push_back(model_->itemAt(row).Text());
-  rowOfName.reserve(count);
-  for (int row = 0; row < count; ++row)
-    rowOfName.insert(QStringView(names[static_cast<std::size_t>(row)]), row);
-  const auto rowOf = [&](const std::u16string& name) {
-    return name.empty() ? -1 : rowOfName.value(QStringView(name), -1);
+  // The rows of the names, found in one pass over the new rows.
+  constexpr std::size_t kCurrent = 0;
+  constexpr std::size_t kTop = 1;
+  constexpr std::size_t kFirstSelected = 2;
+  std::vector<std::u16string_view> names{currentName, topName};
+  names.insert(names.end(), selectedNames.begin(), selectedNames.end());
+  const std::vector<int32_t> positions = listView_.positionsOfTexts(names);
+  const auto rowOf = [&](std::size_t name) {
+    return names[name].empty() ? -1 : positions[name] - 1;
   };
 
-  if (const int row = rowOf(currentName); row >= 0)
+  if (const int row = rowOf(kCurrent); row >= 0)
     selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
-  QItemSelection selection;
-  const int lastColumn = model_->columnCount() - 1;
-  for (const std::u16string& name : selectedNames) {
-    if (const int row = rowOf(name); row >= 0)
-      selection.select(model_->index(row, 0), model_->index(row, lastColumn));
+  std::vector<int> selectedRows;
+  for (std::size_t name = kFirstSelected; name < names.size(); ++name) {
+    if (const int row = rowOf(name); row >= 0) selectedRows.push_back(row);
   }
-  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-  if (const int row = rowOf(topName); row >= 0) {
+  selectionModel()->select(selectionOfRows(std::move(selectedRows)),
+                           QItemSelectionModel::ClearAndSelect);
+  if (const int row = rowOf(kTop); row >= 0) {
     scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
     verticalScrollBar()->setValue(verticalScrollBar()->value() - topOffset);
   }

@@ -125,6 +125,8 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   void currentRowChanged(const QModelIndex& current);
   void rememberSelection();
   void restoreSelection();
+  // The whole rows given (view rows, in any order, repeats allowed) as a selection.
+  QItemSelection selectionOfRows(std::vector<int> rows) const;
   void headerClicked(int section);
 
   enum class MouseAction { Down, Move, Up };

@@ -10,6 +10,12 @@ namespace tessaview {
 
 namespace {
 
+// Orders texts by length first: most rows differ from a text sought in length, which is told
+// without reading either.
+bool shorterOrBefore(std::u16string_view a, std::u16string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
 // Grows by half instead of doubling, to keep the slack of a million-row table small.
 void reserveRow(std::vector<uint32_t>& rows) {
   if (rows.size() == rows.capacity()) {
@@ -148,6 +154,32 @@ int32_t RowStore::positionOf(const ListItem& item) {
   const uint32_t row = rowOf(item);
   settle();
   return static_cast<int32_t>(positions()[row] + 1);
+}
+
+std::vector<int32_t> RowStore::positionsOfTexts(std::span<const std::u16string_view> texts) {
+  settle();
+  // The texts sought once each, so that a row's text is looked up among them by halving and a
+  // text asked for many times costs no more per row than one asked for once.
+  std::vector<std::u16string_view> sought(texts.begin(), texts.end());
+  std::sort(sought.begin(), sought.end(), shorterOrBefore);
+  sought.erase(std::unique(sought.begin(), sought.end()), sought.end());
+  const auto indexOf = [&sought](std::u16string_view text) {
+    const auto found = std::lower_bound(sought.begin(), sought.end(), text, shorterOrBefore);
+    return found != sought.end() && *found == text ? found - sought.begin() : -1;
+  };
+  // One pass in position order, reading each text in place; a later row with the same text
+  // takes the place of an earlier one.
+  std::vector<int32_t> soughtPositions(sought.size(), 0);
+  const TextColumn& column = columns_[0];
+  for (std::size_t position = 0; position < order_.size(); ++position) {
+    if (const auto index = indexOf(column.text(order_[position])); index >= 0)
+      soughtPositions[static_cast<std::size_t>(index)] = static_cast<int32_t>(position + 1);
+  }
+  std::vector<int32_t> positions;
+  positions.reserve(texts.size());
+  for (const std::u16string_view text : texts)
+    positions.push_back(soughtPositions[static_cast<std::size_t>(indexOf(text))]);
+  return positions;
 }
 
 const std::vector<uint32_t>& RowStore::positions() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,8 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   std::u16string text(const ListItem& item, int column) const;
   void setText(const ListItem& item, int column, std::u16string_view text);
   int32_t positionOf(const ListItem& item);
+  // ListView::positionsOfTexts.
+  std::vector<int32_t> positionsOfTexts(std::span<const std::u16string_view> texts);
 
   // --- Whole columns (ListView::replaceColumn, takeColumnTexts, restoreColumnTexts)
   ColumnTexts replaceColumn(int target, int source,

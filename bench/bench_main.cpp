@@ -1,22 +1,5 @@
-// The main of every benchmark executable. The 1M cases take minutes and a folder of a million
-// files: they run only when a --benchmark_filter picks them (--benchmark_filter=/1000000).
+// The main of every headless benchmark executable.
 
-#include <benchmark/benchmark.h>
+#include "bench/benchmark_runner.hpp"
 
-#include <string>
-#include <vector>
-
-int main(int argc, char** argv) {
-  std::vector<char*> arguments(argv, argv + argc);
-  bool filterGiven = false;
-  for (int i = 1; i < argc; ++i)
-    filterGiven = filterGiven || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
-  static char skipLargeCases[] = "--benchmark_filter=-/1000000";
-  if (!filterGiven) arguments.push_back(skipLargeCases);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tessaview::bench::runBenchmarks(argc, argv); }

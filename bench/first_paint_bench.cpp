@@ -11,8 +11,8 @@
 #include <chrono>
 #include <map>
 #include <string>
-#include <vector>
 
+#include "bench/benchmark_runner.hpp"
 #include "bench/generated_folder.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/base/text.hpp"
@@ -94,15 +94,5 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   tessaview::registerFontSubstitutions();
-  std::vector<char*> arguments(argv, argv + argc);
-  bool filterGiven = false;
-  for (int i = 1; i < argc; ++i)
-    filterGiven = filterGiven || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
-  static char skipLargeCases[] = "--benchmark_filter=-/1000000";
-  if (!filterGiven) arguments.push_back(skipLargeCases);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tessaview::bench::runBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/benchmark_runner.hpp"
 #include "bench/generated_folder.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/base/text.hpp"
@@ -53,16 +54,23 @@ void countWidgetRefreshes(benchmark::State& state, const ListViewWidget& widget,
     state.counters["ratio_to_headless"] = seconds / (headlessSeconds / headlessRefreshes);
 }
 
-void BM_WidgetRefresh(benchmark::State& state) {
-  const std::string folder = bench::generatedFolder(kFiles);
+// A Tessaview at its design size on a shown site, listing the benchmark's folder.
+struct ListedSite {
   RunTimeErrorReport errors;
-  ControlSite site(errors, std::make_shared<Font>());
-  site.createTessaview(nullptr);
-  site.resize(385, 281);
-  site.show();
-  Tessaview& control = site.control();
-  control.setPath(decodeFileName(folder));
-  ListViewWidget& widget = site.listViewWidget();
+  ControlSite site{errors, std::make_shared<Font>()};
+
+  ListedSite() {
+    site.createTessaview(nullptr);
+    site.resize(385, 281);
+    site.show();
+    site.control().setPath(decodeFileName(bench::generatedFolder(kFiles)));
+  }
+};
+
+void BM_WidgetRefresh(benchmark::State& state) {
+  ListedSite listed;
+  Tessaview& control = listed.site.control();
+  ListViewWidget& widget = listed.site.listViewWidget();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     control.Refresh();
@@ -72,15 +80,9 @@ void BM_WidgetRefresh(benchmark::State& state) {
 }
 
 void BM_WidgetRefreshKeepingPlace(benchmark::State& state) {
-  const std::string folder = bench::generatedFolder(kFiles);
-  RunTimeErrorReport errors;
-  ControlSite site(errors, std::make_shared<Font>());
-  site.createTessaview(nullptr);
-  site.resize(385, 281);
-  site.show();
-  Tessaview& control = site.control();
-  control.setPath(decodeFileName(folder));
-  ListViewWidget& widget = site.listViewWidget();
+  ListedSite listed;
+  Tessaview& control = listed.site.control();
+  ListViewWidget& widget = listed.site.listViewWidget();
   const QModelIndex middle = widget.model()->index(kFiles / 2, 0);
   widget.selectionModel()->setCurrentIndex(
       middle, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -105,8 +107,5 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   tessaview::registerFontSubstitutions();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tessaview::bench::runBenchmarks(argc, argv);
 }

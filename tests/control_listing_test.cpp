@@ -12,12 +12,14 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
+#include "tessaview/files/date_time.hpp"
 #include "tessaview/files/internal/dos_attributes.hpp"
 #include "tessaview/files/internal/look_up_pool.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -276,6 +278,40 @@ TEST_F(ListingTest, AFileDatedAfterYear9999GetsItsRowAndTheRowsAfterItStay) {
             "c-farther||3|97036/03/20 05:20:00|    |   34747791.22222222\n"
             "b-far||1|10000/01/01 00:00:00|    |    2958466.00000000\n"
             "a-near||2|2001/09/09 01:46:40|    |      37143.07407407\n");
+}
+
+TEST_F(ListingTest, DatesAcrossClockChangesAreTheLocalTimesOfTheZoneOfEachListing) {
+  // Files every 20 min 17 s for four hours either side of London's clock changes of 2021
+  // (01:00 UTC on 03/28 and on 10/31), so that rows share hours and hours hold a change.
+  std::vector<std::pair<std::string, std::time_t>> files;
+  for (const std::time_t change : {std::time_t{1616893200}, std::time_t{1635642000}}) {
+    for (std::time_t moment = change - 4 * 3600; moment <= change + 4 * 3600; moment += 1217) {
+      files.emplace_back("f" + std::to_string(files.size()), moment);
+      folder_.addFile(files.back().first, 0, moment);
+    }
+  }
+  for (const char* name : {"Europe/London", "Asia/Tokyo", "America/St_Johns"}) {
+    const test::ScopedTimeZone zone(name);
+    list();
+    const auto items = control_.ListItems();
+    ASSERT_EQ(items->Count(), static_cast<int32_t>(files.size()));
+    for (int32_t k = 1; k <= items->Count(); ++k) {
+      const ListItem row = items->Item(k);
+      const std::string file = utf8(row.Text());
+      const std::time_t moment = files[std::stoul(file.substr(1))].second;
+      const DateTime expected = DateTime::fromLocalTime(moment);
+      EXPECT_EQ(utf8(row.SubItems(3)), utf8(expected.text())) << name << " " << moment;
+      std::string tag = utf8(row.Tag());
+      tag.erase(0, tag.find_first_not_of(' '));
+      EXPECT_EQ(tag, utf8(expected.serialText())) << name << " " << moment;
+    }
+  }
+  // The last second of winter time and the first of summer time, as London shows them.
+  const test::ScopedTimeZone zone("Europe/London");
+  folder_.addFile("last-winter", 0, 1616893199);
+  folder_.addFile("first-summer", 0, 1616893200);
+  list("*-*");
+  EXPECT_EQ(column(3), "2021/03/28 00:59:59|2021/03/28 02:00:00");
 }
 
 TEST_F(ListingTest, ThreadedLookUpsGiveTheRowsOfTheSingleThreadedListing) {

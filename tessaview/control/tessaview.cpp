@@ -16,7 +16,6 @@
 #include "tessaview/control/internal/column_sort_keys.hpp"
 #include "tessaview/files/date_time.hpp"
 #include "tessaview/files/file_info.hpp"
-#include "tessaview/files/internal/local_time_converter.hpp"
 
 // Sections: construction | delegated properties | the control's own properties | listing |
 // column sorting | persistence | events and sizing.
@@ -313,15 +312,6 @@ void Tessaview::LoadFileList() {
     throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
   }
 
-  // One per listing: the zone in effect now, its hours learnt as the rows come.
-  LocalTimeConverter localTimes = [&] {
-    try {
-      return LocalTimeConverter(order.size());
-    } catch (const std::bad_alloc&) {
-      throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
-    }
-  }();
-
   // File1 opened the folder once and looked every file up relative to it; the rows are built
   // from those look-ups, so a file gives its row from the folder that was listed.
   UpdateBatch batch(ListView1);
@@ -348,15 +338,14 @@ void Tessaview::LoadFileList() {
     if (done + kLookUpsAhead < order.size()) File1.prefetchLookUp(order[done + kLookUpsAhead]);
     if (done + kNamesAhead < order.size()) File1.prefetchName(order[done + kNamesAhead]);
     try {
-      AddFileItem(order[done], *items, localTimes);
+      AddFileItem(order[done], *items);
     } catch (const std::bad_alloc&) {
       throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
     }
   }
 }
 
-void Tessaview::AddFileItem(int32_t index, tessaview::ListItems& items,
-                            LocalTimeConverter& localTimes) {
+void Tessaview::AddFileItem(int32_t index, tessaview::ListItems& items) {
   const std::u16string_view name = File1.List(index);
   const std::u16string extension = lowerCase(extensionOf(name));
   if (const int failure = File1.LookUpFailure(index); failure != 0) {
@@ -368,7 +357,7 @@ void Tessaview::AddFileItem(int32_t index, tessaview::ListItems& items,
     throwFromErrno(failure, toDisplayUtf8(path.append(name)));
   }
   const FileDetails& details = File1.Details(index);
-  const DateTime modified = localTimes.convert(details.modified.tv_sec);
+  const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
   ListItem item = items.Add(name);
   item.setSubItems(1, extension);
   char16_t size[24];

@@ -15,7 +15,6 @@
 
 namespace tessaview {
 
-class LocalTimeConverter;
 class PropertyBag;
 
 // The file-list control: lists the files of Path that match Pattern in its list view, one row a
@@ -101,8 +100,7 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
  private:
   void LoadFileList();
   // The row of File1's name at `index`, from the look-up File1 made of it.
-  void AddFileItem(int32_t index, tessaview::ListItems& items,
-                   tessaview::LocalTimeConverter& localTimes);
+  void AddFileItem(int32_t index, tessaview::ListItems& items);
   static std::u16string_view extensionOf(std::u16string_view name);
 
   // ListView1's events.

@@ -28,35 +28,10 @@
 namespace tessaview::demo {
 namespace {
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-// The file-name codec's stand-in for a byte that is not UTF-8.
-bool isEscapedByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
-
 // A field as tessaview-list --tsv writes it: \t, \n, \\, and \xNN for a byte that is not UTF-8.
 void appendField(std::string& line, std::u16string_view text) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
   line += '\t';
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit == u'\t') {
-      line += "\\t";
-    } else if (unit == u'\n') {
-      line += "\\n";
-    } else if (unit == u'\\') {
-      line += "\\\\";
-    } else if (isEscapedByte(unit)) {
-      const unsigned byte = unit - 0xDC00u;
-      line += {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
-    } else if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-      line += encodeFileName(text.substr(i, 2));
-      ++i;
-    } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
-      line += toDisplayUtf8(text.substr(i, 1));  // a lone surrogate no file name gives
-    } else {
-      line += encodeFileName(text.substr(i, 1));
-    }
-  }
+  appendLosslessUtf8(text, line);
 }
 
 void appendField(std::string& line, std::string_view ascii) {

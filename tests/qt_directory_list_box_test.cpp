@@ -31,6 +31,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
+#include "tests/support/dark_application_palette.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
@@ -407,19 +408,7 @@ TEST(DirectoryListBoxPalette, AnApplicationPaletteSetLaterIsTheBoxsToo) {
   DirectoryListBox box(&window);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  const QPalette before = QApplication::palette();
-  QPalette dark = before;
-  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    dark.setColor(group, QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(group, QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(group, QPalette::Highlight, QColor(40, 90, 160));
-  }
-  QApplication::setPalette(dark);
-  struct Restore {
-    QPalette palette;
-    ~Restore() { QApplication::setPalette(palette); }
-  } restore{before};
-  // The application hands its palette to its windows through the event loop.
+  const test::DarkApplicationPalette dark;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return window.palette().color(QPalette::Base) == QColor(30, 30, 30); }));
   EXPECT_EQ(box.palette().color(QPalette::Active, QPalette::Base), QColor(30, 30, 30));

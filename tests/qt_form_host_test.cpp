@@ -21,6 +21,7 @@
 #include "tessaview/qt/directory_list_box.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
+#include "tests/support/error_number.hpp"
 
 namespace tessaview {
 namespace {
@@ -179,17 +180,6 @@ TEST(FormHost, AnErrorWrittenToStandardErrorIsEscapedForTheTerminal) {
 constexpr int32_t kMostTwips = std::numeric_limits<int32_t>::max();
 constexpr int32_t kLeastTwips = std::numeric_limits<int32_t>::min();
 
-// The error number a call raises, or 0.
-template <typename Call>
-int errorOf(Call&& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
-
 struct LengthCase {
   const char* what;
   int32_t twips;
@@ -215,13 +205,14 @@ TEST(FormHost, TwipsBecomePixelsToTheNearestOneWhateverTheirSize) {
     if (c.pixels) {
       EXPECT_EQ(FormHost::pixelsFromTwips(c.twips, c.dotsPerInch), *c.pixels);
     } else {
-      EXPECT_EQ(errorOf([&] { FormHost::pixelsFromTwips(c.twips, c.dotsPerInch); }),
+      EXPECT_EQ(test::errorNumberOf([&] { FormHost::pixelsFromTwips(c.twips, c.dotsPerInch); }),
                 error::Overflow);
     }
   }
   EXPECT_EQ(FormHost::twipsFromPixels(143'165'576, 96), 2'147'483'640);
   EXPECT_EQ(FormHost::twipsFromPixels(-143'165'576, 96), -2'147'483'640);
-  EXPECT_EQ(errorOf([] { FormHost::twipsFromPixels(143'165'577, 96); }), error::Overflow);
+  EXPECT_EQ(test::errorNumberOf([] { FormHost::twipsFromPixels(143'165'577, 96); }),
+            error::Overflow);
 }
 
 struct PlacementCase {
@@ -248,7 +239,7 @@ TEST(FormHost, APlacementIsGivenWholeOrRefusedWithOverflow) {
     if (c.pixels) {
       EXPECT_EQ(FormHost::pixelsFromTwips(c.twips, c.dotsPerInch), *c.pixels);
     } else {
-      EXPECT_EQ(errorOf([&] { FormHost::pixelsFromTwips(c.twips, c.dotsPerInch); }),
+      EXPECT_EQ(test::errorNumberOf([&] { FormHost::pixelsFromTwips(c.twips, c.dotsPerInch); }),
                 error::Overflow);
     }
   }
@@ -311,7 +302,8 @@ TEST(FormHost, HimetricAndTwipsRoundTripAndRoundToTheNearestUnit) {
   // The longest extent in twips, and the longest length in twips that an extent holds.
   EXPECT_EQ(FormHost::twipsFromHimetric(kMostTwips), 1'217'471'044);  // 1217471043.97
   EXPECT_EQ(FormHost::himetricFromTwips(1'217'471'044), kMostTwips);  // 2147483647.06
-  EXPECT_EQ(errorOf([] { FormHost::himetricFromTwips(1'217'471'045); }), error::Overflow);
+  EXPECT_EQ(test::errorNumberOf([] { FormHost::himetricFromTwips(1'217'471'045); }),
+            error::Overflow);
   for (int32_t twips = -20'000; twips <= 20'000; ++twips) {
     ASSERT_EQ(FormHost::twipsFromHimetric(FormHost::himetricFromTwips(twips)), twips);
   }

@@ -26,6 +26,7 @@
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
+#include "tests/support/dark_application_palette.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
@@ -354,25 +355,13 @@ TEST_F(ListViewWidgetTest, AChangeThroughTheFontObjectIsDrawn) {
 // colours (window background and text by default) follow it, and its selection without the
 // keyboard keeps colours of its own.
 TEST_F(ListViewWidgetTest, SystemColoursFollowAnApplicationPaletteSetLater) {
-  const QPalette before = QApplication::palette();
-  QPalette dark = before;
-  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    dark.setColor(group, QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(group, QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(group, QPalette::Highlight, QColor(40, 90, 160));
-    dark.setColor(group, QPalette::HighlightedText, QColor(255, 255, 255));
-  }
-  QApplication::setPalette(dark);
-  struct Restore {
-    QPalette palette;
-    ~Restore() { QApplication::setPalette(palette); }
-  } restore{before};
-  // The application hands its palette to its windows through the event loop.
+  const test::DarkApplicationPalette dark;
+  const QPalette& before = dark.before();
   const auto windowTakes = [&](const QPalette& palette) {
     return QTest::qWaitFor(
         [&] { return site_->palette().color(QPalette::Base) == palette.color(QPalette::Base); });
   };
-  ASSERT_TRUE(windowTakes(dark));
+  ASSERT_TRUE(windowTakes(dark.dark()));
 
   EXPECT_EQ(widget().palette().color(QPalette::Active, QPalette::Base), QColor(30, 30, 30));
   EXPECT_EQ(widget().palette().color(QPalette::Inactive, QPalette::Base), QColor(30, 30, 30));

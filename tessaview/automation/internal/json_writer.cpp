@@ -87,30 +87,22 @@ void JsonWriter::beforeValue() {
   }
 }
 
-void JsonWriter::beginObject() {
+void JsonWriter::beginObject() { openContainer('{'); }
+void JsonWriter::endObject() { closeContainer('}'); }
+void JsonWriter::beginArray() { openContainer('['); }
+void JsonWriter::endArray() { closeContainer(']'); }
+
+void JsonWriter::openContainer(char bracket) {
   beforeValue();
-  text_ += '{';
+  text_ += bracket;
   firstInContainer_.push_back(true);
 }
 
-void JsonWriter::endObject() {
+void JsonWriter::closeContainer(char bracket) {
   assert(!firstInContainer_.empty() && !afterKey_);
   firstInContainer_.pop_back();
   pendingIndent_ = -1;
-  text_ += '}';
-}
-
-void JsonWriter::beginArray() {
-  beforeValue();
-  text_ += '[';
-  firstInContainer_.push_back(true);
-}
-
-void JsonWriter::endArray() {
-  assert(!firstInContainer_.empty() && !afterKey_);
-  firstInContainer_.pop_back();
-  pendingIndent_ = -1;
-  text_ += ']';
+  text_ += bracket;
 }
 
 void JsonWriter::key(std::string_view utf8) {

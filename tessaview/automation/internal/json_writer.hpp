@@ -46,6 +46,8 @@ class TESSAVIEW_PLATFORM_EXPORT JsonWriter {
   static std::size_t stringLength(std::string_view utf8);
 
  private:
+  void openContainer(char bracket);
+  void closeContainer(char bracket);
   void beforeValue();
   void appendEscaped(std::string_view utf8);
 

@@ -18,6 +18,13 @@ void reserveForIndex(std::vector<T>& items, std::size_t index) {
   items.reserve(std::max<std::size_t>({index + 1, items.capacity() + items.capacity() / 2, 16}));
 }
 
+// Room for `more` items beyond the size, grown as reserveForIndex grows, so that the push_backs
+// that follow cannot fail: a block must never be in one table and not in the other.
+template <typename T>
+void reserveMore(std::vector<T>& items, std::size_t more) {
+  reserveForIndex(items, items.size() + more - 1);
+}
+
 void copyUnits(char16_t* to, std::u16string_view from) {
   std::memmove(to, from.data(), from.size() * sizeof(char16_t));
 }
@@ -78,6 +85,8 @@ uint32_t TextColumn::appendLong(std::u16string_view text) {
   const std::size_t slots = (text.size() + kSlotUnits - 1) / kSlotUnits;
   ensureSlotsLeft(slots);
   const auto offset = static_cast<uint32_t>(slotBase_.size() << kSlotShift);
+  reserveMore(slotBase_, slots);
+  reserveMore(blocks_, 1);
   auto block = std::make_unique<char16_t[]>(text.size());
   copyUnits(block.get(), text);
   for (std::size_t slot = 0; slot < slots; ++slot)
@@ -103,6 +112,8 @@ void TextColumn::growTail(uint32_t neededUnits) {
 
 void TextColumn::startSlot(uint32_t capacity) {
   ensureSlotsLeft(1);
+  reserveMore(slotBase_, 1);
+  reserveMore(blocks_, 1);
   auto block = std::make_unique<char16_t[]>(capacity);
   slotBase_.push_back(block.get());
   blocks_.push_back(std::move(block));

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -470,6 +476,118 @@ TEST(ListViewTest, ObserversAreToldEachChangeOrOneResetForABatch) {
   view.removeObserver(&log);
   view.ListItems()->Add(u"unseen");
   EXPECT_EQ(log.take(), "");
+}
+
+// Every column of every row in view order, as "text,sub1,sub2,sub3,sub4,tag|...".
+std::string wholeRowsOf(const ListView& view) {
+  const auto items = view.ListItems();
+  std::string out;
+  for (int32_t k = 1; k <= items->Count(); ++k) {
+    const ListItem item = items->Item(k);
+    if (k > 1) out += "|";
+    out += toDisplayUtf8(item.Text());
+    for (int sub = 1; sub <= 4; ++sub) out += "," + toDisplayUtf8(item.SubItems(sub));
+    out += "," + toDisplayUtf8(item.Tag());
+  }
+  return out;
+}
+
+using RowTexts = std::array<std::u16string_view, ListView::kTagColumn + 1>;
+
+// A whole row appended at once is the row that Add and the setters make, told as Add tells it:
+// on its own an insertion (its texts come with it), inside a batch the batch's one reset, while
+// sorted a reset and its sorted place.
+TEST(ListViewTest, AnAppendedRowIsTheRowAddAndTheSettersMakeToldAsAdded) {
+  const std::vector<RowTexts> rows = {
+      RowTexts{u"b.txt", u"txt", u"12", u"2024/01/02 03:04:05", u"   a", u" 45293.12783565"},
+      RowTexts{u"a", u"", u"0", u"", u"r   ", u""},
+      RowTexts{u"c.exe", u"exe"},
+  };
+  ListView appended;
+  ListView added;
+  NoticeLog appendedLog;
+  NoticeLog addedLog;
+  appended.addObserver(&appendedLog);
+  added.addObserver(&addedLog);
+  const auto addAndSet = [&added](const RowTexts& texts) {
+    const ListItem item = added.ListItems()->Add(texts[0]);
+    for (int sub = 1; sub <= 4; ++sub) item.setSubItems(sub, texts[static_cast<std::size_t>(sub)]);
+    item.setTag(texts[ListView::kTagColumn]);
+  };
+
+  appended.appendRow(rows[0]);
+  EXPECT_EQ(appendedLog.take(), "inserted(1,1)");
+  addAndSet(rows[0]);
+  addedLog.take();
+
+  for (ListView* view : {&appended, &added}) view->beginUpdate();
+  appended.ListItems()->Clear();
+  added.ListItems()->Clear();
+  for (const RowTexts& row : rows) {
+    appended.appendRow(row);
+    addAndSet(row);
+  }
+  for (ListView* view : {&appended, &added}) view->endUpdate();
+  EXPECT_EQ(appendedLog.take(), "reset");
+  EXPECT_EQ(addedLog.take(), "reset");
+  EXPECT_EQ(wholeRowsOf(appended), wholeRowsOf(added));
+  EXPECT_EQ(wholeRowsOf(appended),
+            "b.txt,txt,12,2024/01/02 03:04:05,   a, 45293.12783565|a,,0,,r   ,|c.exe,exe,,,,");
+
+  sortBy(appended, 0, 1);
+  appendedLog.take();
+  appended.appendRow(RowTexts{u"bb", u"", u"", u"", u"", u"t"});
+  EXPECT_EQ(appendedLog.take(), "reset");
+  EXPECT_EQ(rowsOf(appended), "c.exe|bb|b.txt|a");
+  EXPECT_EQ(appended.ListItems()->Item(2).Tag(), u"t");
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TESSAVIEW_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESSAVIEW_UNDER_SANITIZER 1
+#endif
+#endif
+
+// The address space this process uses now, in bytes.
+[[maybe_unused]] std::size_t addressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The row is counted only once all its texts are stored: memory running out at its last text
+// (the tag) leaves no row, tells nothing, and leaves nothing behind that a later row would show.
+TEST(ListViewTest, MemoryRunningOutPartWayThroughARowLeavesNoRow) {
+#ifdef TESSAVIEW_UNDER_SANITIZER
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child process, whose address space is then limited to a few megabytes more than it
+  // uses: the tag of 32 million units does not fit, the other texts do.
+  const auto appendUnderALimit = [] {
+    ListView view;
+    view.appendRow(RowTexts{u"kept", u"k"});
+    NoticeLog log;
+    view.addObserver(&log);
+    const std::u16string hugeTag(std::size_t{32} << 20, u'x');
+    const rlimit limit{addressSpaceInUse() + (8 << 20), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    bool ranOut = false;
+    try {
+      view.appendRow(RowTexts{u"lost", u"ext", u"1", u"date", u"flag", hugeTag});
+    } catch (const std::bad_alloc&) {
+      ranOut = true;
+    }
+    if (!ranOut || view.ListItems()->Count() != 1 || !log.take().empty()) std::_Exit(3);
+    view.ListItems()->Add(u"next");
+    const bool nothingLeftBehind = wholeRowsOf(view) == "kept,k,,,,|next,,,,,";
+    std::_Exit(nothingLeftBehind ? 0 : 4);
+  };
+  EXPECT_EXIT(appendUnderALimit(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 // What a column click does: texts rewritten into keys, a sort, the texts put back, in one batch.

@@ -60,6 +60,14 @@ void ListView::restoreColumnTexts(ColumnTexts texts) {
   rows_->restoreColumnTexts(std::move(texts));
 }
 
+// --- Whole rows
+
+static_assert(ListView::kTagColumn == RowStore::kTagColumn);
+
+void ListView::appendRow(std::span<const std::u16string_view, kTagColumn + 1> texts) {
+  rows_->appendRow(texts);
+}
+
 // --- Settings
 
 void ListView::setBackColor(int32_t colour) {

@@ -97,6 +97,12 @@ class TESSAVIEW_PLATFORM_EXPORT ListView {
   ColumnTexts takeColumnTexts(int column);
   void restoreColumnTexts(ColumnTexts texts);
 
+  // --- Whole rows. Appends a row with all its texts at once: column 0, SubItems 1 to 4 and the
+  // Tag, as ListItems::Add and the setters give a new row, and told as Add tells it (inside an
+  // update batch, part of the batch's one reset), without a handle or a check per text. Too many
+  // rows raise error 7, as Add does; memory running out part-way leaves the rows as they were.
+  void appendRow(std::span<const std::u16string_view, kTagColumn + 1> texts);
+
   // Groups many row changes into fewer notices for the observers (nestable): a batch that adds
   // or removes rows is one reset, told before its first such change; one that only changes texts
   // ends with one rowsChanged over all rows; a sort inside it is told as it happens.

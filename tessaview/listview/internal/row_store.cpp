@@ -50,17 +50,45 @@ bool RowStore::announceRowsChange() {
 }
 
 ListItem RowStore::add(std::u16string_view text) {
+  const uint32_t row = rowCount_;
+  reserveNewRow();
+  // Only the text: the row's other columns hold no text, as a failed appendRow leaves none.
+  columns_[0].setText(row, text);
+  countNewRow();
+  return makeItem(row);
+}
+
+void RowStore::appendRow(std::span<const std::u16string_view, kTagColumn + 1> texts) {
+  reserveNewRow();
+  storeNewRowTexts(texts);
+  countNewRow();
+}
+
+void RowStore::reserveNewRow() {
   if (rowCount_ == static_cast<uint32_t>(INT32_MAX))
     throw RuntimeError(error::OutOfMemory, "too many rows");
   assert(sorted_ || !hasPending());
-  const uint32_t row = rowCount_;
-  // The text of the row to be and the room in the tables come first: they can fail, and nothing
-  // has been told yet.
-  columns_[0].setText(row, text);
   if (!sorted_) {
     reserveRow(order_);
     if (positionsValid_) reserveRow(positionOf_);
   }
+}
+
+void RowStore::storeNewRowTexts(std::span<const std::u16string_view, kTagColumn + 1> texts) {
+  const uint32_t row = rowCount_;
+  try {
+    for (std::size_t column = 0; column < texts.size(); ++column)
+      columns_[column].setText(row, texts[column]);
+  } catch (...) {
+    // A row that is not counted keeps no text, or a later add() at its id would show it. Every
+    // column, the failing one too: its text may be stored already when a compaction fails.
+    for (TextColumn& column : columns_) column.dropText(row);
+    throw;
+  }
+}
+
+void RowStore::countNewRow() {
+  const uint32_t row = rowCount_;
   const bool onItsOwn = observed() && announceRowsChange();
   if (sorted_) {
     // Pending until the next positional read, so its place is not known: the view re-reads all.
@@ -76,7 +104,6 @@ ListItem RowStore::add(std::u16string_view text) {
     pendingFrom_ = rowCount_;
     if (onItsOwn) notify([position](ListViewObserver& o) { o.rowsInserted(position, 1); });
   }
-  return makeItem(row);
 }
 
 void RowStore::clear() {

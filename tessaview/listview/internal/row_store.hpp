@@ -57,6 +57,8 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   // --- Rows
   int32_t count() const { return static_cast<int32_t>(rowCount_ - removedCount_); }
   ListItem add(std::u16string_view text);
+  // A new row with the texts of every column (0 to kTagColumn), told as add tells a row.
+  void appendRow(std::span<const std::u16string_view, kTagColumn + 1> texts);
   void clear();
   // Takes the row at position (from 1) out; any other position raises error 9.
   void remove(int32_t position);
@@ -110,6 +112,12 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   static constexpr uint32_t kNoRow = UINT32_MAX;
 
   ListItem makeItem(uint32_t row) { return ListItem(shared_from_this(), row, generation_); }
+  // The steps of adding a row, in the order that keeps a failure from changing anything: the
+  // room for one more row, the new row's texts (at id rowCount_), and then, failing no more, the
+  // row counted and told.
+  void reserveNewRow();
+  void storeNewRowTexts(std::span<const std::u16string_view, kTagColumn + 1> texts);
+  void countNewRow();
   // The row id of a live handle; error 5 for a stale or foreign one.
   uint32_t rowOf(const ListItem& item) const;
   // The column sorted by, none when SortKey names no column.

@@ -58,6 +58,14 @@ void TextColumn::setText(uint32_t row, std::u16string_view text) {
   compactIfWorthIt();
 }
 
+void TextColumn::dropText(uint32_t row) noexcept {
+  if (row >= spans_.size()) return;
+  Span& old = spans_[row];
+  liveUnits_ -= old.length;
+  garbageUnits_ += old.length;
+  old.length = 0;
+}
+
 void TextColumn::clear() { *this = TextColumn{}; }
 
 std::size_t TextColumn::memoryBytes() const {

@@ -33,6 +33,9 @@ class TextColumn {
   }
   // Text may not point into this column's own storage.
   void setText(uint32_t row, std::u16string_view text);
+  // Empties the text of row without allocating, so that it can undo a setText whose row is then
+  // not kept. The old text is garbage, compacted away by a later change.
+  void dropText(uint32_t row) noexcept;
   // Forgets every text and gives all storage back.
   void clear();
 

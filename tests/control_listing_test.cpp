@@ -107,6 +107,9 @@ TEST_F(ListingTest, ExtensionsAsTheRowShowsThem) {
   const Case cases[] = {
       {"README.TXT", "txt"},
       {"archive.tar.gz", "gz"},
+      {"Photo.JPEG.bak", "bak"},
+      // A letter beyond ASCII lowers too: "\u00C9T\u00C9" to "\u00E9t\u00E9".
+      {"summer.\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},
       {"noext", ""},
       {"ends.", ""},
       {".profile", "profile"},

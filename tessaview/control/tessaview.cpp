@@ -29,6 +29,7 @@ constexpr int kSizeColumn = 3;
 constexpr int kDateColumn = 4;
 constexpr int kSizeSubItem = kSizeColumn - 1;
 constexpr int kDateSubItem = kDateColumn - 1;
+constexpr std::size_t kRowTexts = ListView::kTagColumn + 1;  // the text, four sub-items, the tag
 const int32_t kWindowBackground = static_cast<int32_t>(0x80000005u);
 const int32_t kWindowText = static_cast<int32_t>(0x80000008u);
 
@@ -52,6 +53,18 @@ std::u16string_view decimalInto(int64_t value, char16_t (&out)[24]) {
   } while (magnitude != 0);
   if (value < 0) out[--at] = u'-';
   return std::u16string_view(out + at, 24 - at);
+}
+
+// A text in lower case: the text itself where no unit of it lowers (most extensions), else
+// lowered into `buffer`, which is reused from row to row.
+std::u16string_view lowerCaseInto(std::u16string_view text, std::u16string& buffer) {
+  const bool unchanged = std::all_of(text.begin(), text.end(), [](char16_t unit) {
+    return unit < 0x80 && !(unit >= u'A' && unit <= u'Z');
+  });
+  if (unchanged) return text;
+  buffer.clear();
+  appendLowerCase(text, buffer);
+  return buffer;
 }
 
 std::u16string_view attributeFlagsInto(uint32_t attributes, char16_t (&out)[4]) {
@@ -320,8 +333,8 @@ void Tessaview::LoadFileList() {
     const FileListBox& files;
     ~ReleaseLookUps() { files.releaseLookUps(); }
   } releaseLookUps{File1};
-  const std::shared_ptr<tessaview::ListItems> items = ListView1.ListItems();
-  items->Clear();
+  ListView1.ListItems()->Clear();
+  std::u16string loweredExtension;
   auto lastReport = std::chrono::steady_clock::now();
   const auto total = static_cast<int64_t>(order.size());
   for (std::size_t done = 0; done < order.size(); ++done) {
@@ -338,38 +351,36 @@ void Tessaview::LoadFileList() {
     if (done + kLookUpsAhead < order.size()) File1.prefetchLookUp(order[done + kLookUpsAhead]);
     if (done + kNamesAhead < order.size()) File1.prefetchName(order[done + kNamesAhead]);
     try {
-      AddFileItem(order[done], *items);
+      AddFileItem(order[done], loweredExtension);
     } catch (const std::bad_alloc&) {
       throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
     }
   }
 }
 
-void Tessaview::AddFileItem(int32_t index, tessaview::ListItems& items) {
+void Tessaview::AddFileItem(int32_t index, std::u16string& loweredExtension) {
   const std::u16string_view name = File1.List(index);
-  const std::u16string extension = lowerCase(extensionOf(name));
+  const std::u16string_view extension = lowerCaseInto(extensionOf(name), loweredExtension);
   if (const int failure = File1.LookUpFailure(index); failure != 0) {
     // The look-up failed: the listing ends here; the row shows what was known before it.
-    ListItem item = items.Add(name);
-    item.setSubItems(1, extension);
+    ListView1.appendRow(std::array<std::u16string_view, kRowTexts>{name, extension});
     std::u16string path = path_;
     if (!path.empty() && path.back() != u'/') path.push_back(u'/');
     throwFromErrno(failure, toDisplayUtf8(path.append(name)));
   }
   const FileDetails& details = File1.Details(index);
   const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
-  ListItem item = items.Add(name);
-  item.setSubItems(1, extension);
   char16_t size[24];
-  item.setSubItems(2, decimalInto(details.length, size));
-  DateTime::TextBuffer text;
-  item.setSubItems(3, modified.text(text));
+  DateTime::TextBuffer dateText;
+  DateTime::TextBuffer serialText;
   // The key is that of the date as its text shows it, to the whole second; the text reads back
   // to exactly these fields, so they are used as they are.
   KeyField dateKey;
-  item.setTag(rightAlignedKey(modified.serialText(text), dateKey));
   char16_t flags[4];
-  item.setSubItems(4, attributeFlagsInto(details.attributes, flags));
+  ListView1.appendRow(std::array<std::u16string_view, kRowTexts>{
+      name, extension, decimalInto(details.length, size), modified.text(dateText),
+      attributeFlagsInto(details.attributes, flags),
+      rightAlignedKey(modified.serialText(serialText), dateKey)});
 }
 
 // ----------------------------------------------------------------------------- column sorting

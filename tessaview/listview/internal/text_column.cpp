@@ -37,7 +37,12 @@ void TextColumn::setText(uint32_t row, std::u16string_view text) {
   if (row >= spans_.size()) {
     if (length == 0) return;
     reserveForIndex(spans_, row);
-    spans_.resize(std::size_t{row} + 1);
+    // Rows are mostly given their texts in order, one row beyond the last.
+    if (row == spans_.size()) {
+      spans_.emplace_back();
+    } else {
+      spans_.resize(std::size_t{row} + 1);
+    }
   }
   Span& old = spans_[row];
   liveUnits_ -= old.length;
@@ -95,7 +100,7 @@ uint32_t TextColumn::appendLong(std::u16string_view text) {
   const auto offset = static_cast<uint32_t>(slotBase_.size() << kSlotShift);
   reserveMore(slotBase_, slots);
   reserveMore(blocks_, 1);
-  auto block = std::make_unique<char16_t[]>(text.size());
+  auto block = std::make_unique_for_overwrite<char16_t[]>(text.size());
   copyUnits(block.get(), text);
   for (std::size_t slot = 0; slot < slots; ++slot)
     slotBase_.push_back(block.get() + slot * kSlotUnits);
@@ -110,7 +115,7 @@ uint32_t TextColumn::appendLong(std::u16string_view text) {
 // Only the last block grows, and spans hold offsets within a slot, so moving it moves no span.
 void TextColumn::growTail(uint32_t neededUnits) {
   const uint32_t capacity = std::min(kSlotUnits, std::max(neededUnits, tailCapacity_ * 2));
-  auto block = std::make_unique<char16_t[]>(capacity);
+  auto block = std::make_unique_for_overwrite<char16_t[]>(capacity);
   std::memcpy(block.get(), slotBase_.back(), tailFill_ * sizeof(char16_t));
   blockUnits_ += capacity - tailCapacity_;
   slotBase_.back() = block.get();
@@ -118,11 +123,12 @@ void TextColumn::growTail(uint32_t neededUnits) {
   tailCapacity_ = capacity;
 }
 
+// Blocks are made without zeroing them (16,384 units a slot): only units written are ever read.
 void TextColumn::startSlot(uint32_t capacity) {
   ensureSlotsLeft(1);
   reserveMore(slotBase_, 1);
   reserveMore(blocks_, 1);
-  auto block = std::make_unique<char16_t[]>(capacity);
+  auto block = std::make_unique_for_overwrite<char16_t[]>(capacity);
   slotBase_.push_back(block.get());
   blocks_.push_back(std::move(block));
   blockUnits_ += capacity;

@@ -1,5 +1,7 @@
 #include "tessaview/files/date_time.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,49 @@ int digitsAt(std::u16string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
+// "00" to "99", so that two digits are one look-up instead of two divisions.
+constexpr std::array<char16_t, 200> kDigitPairs = [] {
+  std::array<char16_t, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char16_t>(u'0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char16_t>(u'0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The two digits of value (below 100) at `at`.
+void putPair(char16_t* at, uint32_t value) {
+  at[0] = kDigitPairs[2 * value];
+  at[1] = kDigitPairs[2 * value + 1];
+}
+
+// A field of two digits: a value outside 0 to 99 (no date reads so) gives its last two digits
+// as they were always written, digit by digit, a negative one with units below '0'.
+void putField(char16_t* at, int value) {
+  if (value >= 0 && value < 100) {
+    putPair(at, static_cast<uint32_t>(value));
+    return;
+  }
+  for (std::size_t i = 2; i-- > 0; value /= 10) at[i] = static_cast<char16_t>(u'0' + value % 10);
+}
+
+// The decimal digits of value at `at`, as few as it takes (at least one); returns their end.
+char16_t* putDecimal(char16_t* at, uint64_t value) {
+  char16_t digits[20];  // the 20 digits of the largest value
+  char16_t* first = std::end(digits);
+  for (; value >= 100; value /= 100) {
+    first -= 2;
+    putPair(first, static_cast<uint32_t>(value % 100));
+  }
+  if (value >= 10) {
+    first -= 2;
+    putPair(first, static_cast<uint32_t>(value));
+  } else {
+    *--first = static_cast<char16_t>(u'0' + value);
+  }
+  return std::copy(first, std::end(digits), at);
+}
+
 }  // namespace
 
 DateTime DateTime::fromLocalTime(std::time_t moment) {
@@ -73,32 +118,32 @@ std::u16string DateTime::text() const {
 }
 
 std::u16string_view DateTime::text(TextBuffer& out) const {
-  // Written digit by digit: this runs once per row, and a formatted print costs more than the
-  // rest of the row's texts together.
-  auto put = [&out](std::size_t at, int64_t value, std::size_t width) {
-    for (std::size_t i = width; i-- > 0; value /= 10)
-      out[at + i] = static_cast<char16_t>(u'0' + value % 10);
-  };
-  std::size_t at = 0;
+  // Written two digits at a time: this runs once per row, and a formatted print costs more than
+  // the rest of the row's texts together.
+  char16_t* const start = out.data();
+  char16_t* at = start;
+  if (year < 0) *at++ = u'-';
   // The magnitude as unsigned, which holds that of the lowest year too.
-  uint64_t magnitude = year < 0 ? 0 - static_cast<uint64_t>(year) : static_cast<uint64_t>(year);
-  if (year < 0) out[at++] = u'-';
-  std::size_t yearDigits = 4;
-  for (uint64_t rest = magnitude / 10000; rest != 0; rest /= 10) ++yearDigits;
-  for (std::size_t i = yearDigits; i-- > 0; magnitude /= 10)
-    out[at + i] = static_cast<char16_t>(u'0' + magnitude % 10);
-  at += yearDigits;
-  out[at] = u'/';
-  put(at + 1, month, 2);
-  out[at + 3] = u'/';
-  put(at + 4, day, 2);
-  out[at + 6] = u' ';
-  put(at + 7, hour, 2);
-  out[at + 9] = u':';
-  put(at + 10, minute, 2);
-  out[at + 12] = u':';
-  put(at + 13, second, 2);
-  return std::u16string_view(out.data(), at + 15);
+  const uint64_t magnitude =
+      year < 0 ? 0 - static_cast<uint64_t>(year) : static_cast<uint64_t>(year);
+  if (magnitude < 10000) {
+    putPair(at, static_cast<uint32_t>(magnitude / 100));
+    putPair(at + 2, static_cast<uint32_t>(magnitude % 100));
+    at += 4;
+  } else {
+    at = putDecimal(at, magnitude);
+  }
+  *at = u'/';
+  putField(at + 1, month);
+  at[3] = u'/';
+  putField(at + 4, day);
+  at[6] = u' ';
+  putField(at + 7, hour);
+  at[9] = u':';
+  putField(at + 10, minute);
+  at[12] = u':';
+  putField(at + 13, second);
+  return std::u16string_view(start, static_cast<std::size_t>(at + 15 - start));
 }
 
 DateTime DateTime::fromText(std::u16string_view text) {
@@ -152,19 +197,23 @@ std::u16string_view DateTime::serialText(TextBuffer& out) const {
   // never carries into the whole days.
   const int64_t fraction =
       (static_cast<int64_t>(secondsOfDay()) * 100'000'000 + kSecondsPerDay / 2) / kSecondsPerDay;
-  std::size_t at = 0;
-  if (days < 0) out[at++] = u'-';
-  uint64_t whole = days < 0 ? 0 - static_cast<uint64_t>(days) : static_cast<uint64_t>(days);
-  std::size_t digits = 1;
-  for (uint64_t rest = whole / 10; rest != 0; rest /= 10) ++digits;
-  for (std::size_t i = digits; i-- > 0; whole /= 10)
-    out[at + i] = static_cast<char16_t>(u'0' + whole % 10);
-  at += digits;
-  out[at++] = u'.';
-  int64_t rest = fraction;
-  for (std::size_t i = 8; i-- > 0; rest /= 10)
-    out[at + i] = static_cast<char16_t>(u'0' + rest % 10);
-  return std::u16string_view(out.data(), at + 8);
+  char16_t* const start = out.data();
+  char16_t* at = start;
+  if (days < 0) *at++ = u'-';
+  at = putDecimal(at, days < 0 ? 0 - static_cast<uint64_t>(days) : static_cast<uint64_t>(days));
+  *at++ = u'.';
+  if (fraction >= 0 && fraction < 100'000'000) {
+    const auto eight = static_cast<uint32_t>(fraction);
+    putPair(at, eight / 1'000'000);
+    putPair(at + 2, eight / 10'000 % 100);
+    putPair(at + 4, eight / 100 % 100);
+    putPair(at + 6, eight % 100);
+  } else {
+    // A time of day beyond a day's seconds: its last eight digits, as always written.
+    int64_t rest = fraction;
+    for (std::size_t i = 8; i-- > 0; rest /= 10) at[i] = static_cast<char16_t>(u'0' + rest % 10);
+  }
+  return std::u16string_view(start, static_cast<std::size_t>(at + 8 - start));
 }
 
 }  // namespace tessaview

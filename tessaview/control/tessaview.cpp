@@ -56,14 +56,25 @@ std::u16string_view decimalInto(int64_t value, char16_t (&out)[24]) {
 }
 
 // A text in lower case: the text itself where no unit of it lowers (most extensions), else
-// lowered into `buffer`, which is reused from row to row.
+// lowered into `buffer`, which is reused from row to row. ASCII is lowered here, anything
+// beyond it by the platform's rules.
 std::u16string_view lowerCaseInto(std::u16string_view text, std::u16string& buffer) {
-  const bool unchanged = std::all_of(text.begin(), text.end(), [](char16_t unit) {
-    return unit < 0x80 && !(unit >= u'A' && unit <= u'Z');
-  });
-  if (unchanged) return text;
+  bool ascii = true;
+  bool hasCapital = false;
+  for (const char16_t unit : text) {
+    ascii = ascii && unit < 0x80;
+    hasCapital = hasCapital || (unit >= u'A' && unit <= u'Z');
+  }
+  if (ascii && !hasCapital) return text;
   buffer.clear();
-  appendLowerCase(text, buffer);
+  if (!ascii) {
+    appendLowerCase(text, buffer);
+    return buffer;
+  }
+  buffer.assign(text);
+  for (char16_t& unit : buffer) {
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit + (u'a' - u'A'));
+  }
   return buffer;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,30 +20,33 @@
 #include "tessaview/files/internal/folder_reader.hpp"
 #include "tessaview/files/internal/look_up_pool.hpp"
 #include "tessaview/files/internal/pattern_matcher.hpp"
+#include "tessaview/files/internal/stable_array.hpp"
 
 namespace tessaview {
 
-// The entries of one enumeration whose names match, before they are looked up: each name's
-// bytes as the folder gave them (NUL-terminated, back to back) and its decoded text.
+// The entries of one enumeration whose names match, each with its look-up: each name's bytes
+// as the folder gave them (NUL-terminated) and its decoded text. The look-ups run on the pool's
+// workers while the folder is still being read, so the entries and their bytes are kept where
+// they never move.
 struct FileListBox::Enumeration {
   struct Entry {
-    std::size_t bytesAt;
+    const char* bytes;  // NUL-terminated
     std::size_t nameAt;
     std::size_t nameLength;
     unsigned char type;  // the directory entry's DT_ type
+    FolderReader::EntryLookUp found;
   };
   explicit Enumeration(std::string folderBytes) : folder(std::move(folderBytes)) {}
 
-  const char* bytesOf(const Entry& entry) const { return bytes.data() + entry.bytesAt; }
   std::u16string_view nameOf(const Entry& entry) const {
     return std::u16string_view(names).substr(entry.nameAt, entry.nameLength);
   }
 
   FolderReader folder;
   bool entriesRead = false;
-  std::vector<char> bytes;
+  StableBytes bytes;
   std::u16string names;
-  std::vector<Entry> entries;
+  StableArray<Entry> entries;
 };
 
 namespace {
@@ -160,18 +164,73 @@ std::shared_ptr<FileListBox::Enumeration> FileListBox::open(const std::u16string
   return std::make_shared<Enumeration>(FolderReader::pathBytesOf(path));
 }
 
+namespace {
+
+// How the look-ups of a folder being read are shared out: from which entry on the workers take
+// them, in batches of which size, and how often the entries read are handed to them.
+struct LookUpPlan {
+  std::size_t streamFrom = SIZE_MAX;  // no stream: looked up once the folder is read
+  LookUpPool::Shape shape;
+  std::size_t offerEvery = 256;
+};
+
+}  // namespace
+
 void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& pattern) const {
   listingStarted_ = std::chrono::steady_clock::now();
   const PatternMatcher matcher(pattern);
-  std::vector<char> bytes;
+  const FolderReader& folder = enumeration.folder;
+  folder.prepareForLookUps();
+  // Built here and moved in at the end, so that a failure leaves the enumeration unread.
+  StableBytes bytes;
   std::u16string names;
-  std::vector<Enumeration::Entry> entries;
+  StableArray<Enumeration::Entry> entries;
   SeenNames seen;
-  const auto bytesOfEntry = [&](uint32_t entry) {
-    return std::string_view(bytes.data() + entries[entry].bytesAt);
+  const auto bytesOfEntry = [&](uint32_t entry) { return std::string_view(entries[entry].bytes); };
+  const auto lookUp = [&entries, &folder](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      Enumeration::Entry& entry = entries[i];
+      entry.found = folder.lookUpEntry(entry.bytes, entry.type);
+    }
   };
+  const std::function<void(std::size_t)> report = [this, &entries](std::size_t done) {
+    if (progress_) {
+      progress_({ListingProgress::Stage::LookingUp, static_cast<int64_t>(done),
+                 static_cast<int64_t>(entries.size()),
+                 std::chrono::steady_clock::now() - listingStarted_});
+    }
+  };
+
+  // A folder of a few hundred files is looked up on this thread once it is read. A larger one
+  // has its look-ups shared out while it is still being read: the first few are timed here, to
+  // tell a slow file system (a network share, FUSE), whose look-ups want deeper concurrency.
+  LookUpPlan plan;
+  if (lookUpThreads_ > 1) {
+    plan.streamFrom = 1;
+    plan.shape = {1, std::min(lookUpThreads_, kMaxLookUpThreads), true};
+    plan.offerEvery = 64;
+  } else if (lookUpThreads_ == 0) {
+    plan.streamFrom = kThreadedFrom;
+  }
+  std::optional<LookUpPool::Stream> stream;  // after the storage it reads, so destroyed first
+  std::size_t offered = 0;
+  const auto startStream = [&] {
+    std::size_t first = 0;
+    if (lookUpThreads_ == 0) {
+      const auto start = std::chrono::steady_clock::now();
+      lookUp(0, kProbeLookUps);
+      first = kProbeLookUps;
+      const bool slow = std::chrono::steady_clock::now() - start > kSlowLookUp * kProbeLookUps;
+      plan.shape = slow ? LookUpPool::Shape{4, LookUpPool::kSlowThreads}
+                        : LookUpPool::Shape{256, LookUpPool::localThreads()};
+      plan.offerEvery = slow ? 64 : 256;
+    }
+    stream.emplace(LookUpPool::shared(), first, plan.shape, lookUp);
+    offered = first;
+  };
+
   readEntries(
-      enumeration.folder.fd(), enumeration.folder.pathBytes(),
+      folder.fd(), folder.pathBytes(),
       [&](std::string_view name, unsigned char type) {
         const std::size_t nameAt = names.size();
         if (isAscii(name)) {
@@ -184,19 +243,41 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
           names.resize(nameAt);
           return;
         }
-        const std::size_t bytesAt = bytes.size();
-        bytes.insert(bytes.end(), name.begin(), name.end());
-        bytes.push_back('\0');
-        entries.push_back({bytesAt, nameAt, nameLength, type});
-        if (entries.size() >= UINT32_MAX)
+        if (entries.size() >= UINT32_MAX - 1)
           throw RuntimeError(error::OutOfMemory, "too many files in one folder");
+        char* const copy = bytes.append(name.size() + 1);
+        std::copy(name.begin(), name.end(), copy);
+        copy[name.size()] = '\0';
+        Enumeration::Entry& entry = entries.emplaceBack();
+        entry.bytes = copy;
+        entry.nameAt = nameAt;
+        entry.nameLength = nameLength;
+        entry.type = type;
         if (!seen.insert(name, static_cast<uint32_t>(entries.size() - 1), bytesOfEntry)) {
-          entries.pop_back();
-          bytes.resize(bytesAt);
+          entries.popBack();
+          bytes.takeBack(name.size() + 1);
           names.resize(nameAt);
+          return;
+        }
+        const std::size_t count = entries.size();
+        if (stream) {
+          if (count - offered >= plan.offerEvery) {
+            stream->offer(count);
+            offered = count;
+          }
+        } else if (count == plan.streamFrom) {
+          startStream();
         }
       },
       progress_, progressInterval_, listingStarted_);
+
+  if (stream) {
+    stream->finish(entries.size(), report, progressInterval_);
+  } else {
+    LookUpPool::shared().run(0, entries.size(), {entries.size(), 1}, lookUp, report,
+                             progressInterval_);
+  }
+  stream.reset();
   enumeration.bytes = std::move(bytes);
   enumeration.names = std::move(names);
   enumeration.entries = std::move(entries);
@@ -234,35 +315,6 @@ void FileListBox::settle() const {
   const FolderReader& folder = enumeration.folder;
   const std::size_t count = enumeration.entries.size();
 
-  // One look-up per entry, each into its own slot, so that the threads share nothing.
-  std::vector<FolderReader::EntryLookUp> found(count);
-  const auto lookUp = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const Enumeration::Entry& entry = enumeration.entries[i];
-      found[i] = folder.lookUpEntry(enumeration.bytesOf(entry), entry.type);
-    }
-  };
-  folder.prepareForLookUps();
-  const std::function<void(std::size_t)> report = [&](std::size_t done) {
-    if (progress_) {
-      progress_({ListingProgress::Stage::LookingUp, static_cast<int64_t>(done),
-                 static_cast<int64_t>(count), std::chrono::steady_clock::now() - listingStarted_});
-    }
-  };
-  if (lookUpThreads_ > 1) {
-    const std::size_t threads = std::min(lookUpThreads_, kMaxLookUpThreads);
-    LookUpPool::shared().run(0, count, {1, threads, true}, lookUp, report, progressInterval_);
-  } else if (lookUpThreads_ == 1 || count < kThreadedFrom) {
-    LookUpPool::shared().run(0, count, {count, 1}, lookUp, report, progressInterval_);
-  } else {
-    const auto start = std::chrono::steady_clock::now();
-    lookUp(0, kProbeLookUps);
-    const bool slow = std::chrono::steady_clock::now() - start > kSlowLookUp * kProbeLookUps;
-    const LookUpPool::Shape shape = slow ? LookUpPool::Shape{4, LookUpPool::kSlowThreads}
-                                         : LookUpPool::Shape{256, LookUpPool::localThreads()};
-    LookUpPool::shared().run(kProbeLookUps, count, shape, lookUp, report, progressInterval_);
-  }
-
   std::u16string names;
   std::vector<std::pair<uint32_t, uint32_t>> nameSpans;
   std::vector<FileDetails> details;
@@ -272,7 +324,7 @@ void FileListBox::settle() const {
   std::size_t totalLength = 0;
   bool someGone = false;
   for (std::size_t i = 0; i < count; ++i) {
-    const FolderReader::EntryLookUp& result = found[i];
+    const FolderReader::EntryLookUp& result = enumeration.entries[i].found;
     someGone = someGone || result.kind == FolderReader::EntryKind::Gone;
     if (!isListed(result)) continue;
     ++kept;
@@ -288,7 +340,7 @@ void FileListBox::settle() const {
   nameSpans.reserve(kept);
   details.reserve(kept);
   for (std::size_t i = 0; i < count; ++i) {
-    const FolderReader::EntryLookUp& result = found[i];
+    const FolderReader::EntryLookUp& result = enumeration.entries[i].found;
     if (!isListed(result)) continue;
     const std::u16string_view name = enumeration.nameOf(enumeration.entries[i]);
     if (result.kind == FolderReader::EntryKind::Failed)

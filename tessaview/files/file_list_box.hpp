@@ -82,12 +82,13 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   // Opens the folder: raises 76, 70, 52 or the errno's error. Its entries are read by
   // readMatching, so that a Path followed by a Pattern reads the folder once.
   static std::shared_ptr<Enumeration> open(const std::u16string& path);
-  // Reads the folder's entries and keeps those whose names match; raises every error of
-  // reading. The checks that need a call per entry wait for settle().
+  // Reads the folder's entries, keeps those whose names match and looks each up (on the
+  // look-up workers while the folder is still being read, where it is large); raises every
+  // error of reading. A look-up's failure is kept with its entry, for settle().
   void readMatching(Enumeration& enumeration, const std::u16string& pattern) const;
-  // Looks up every matching entry and leaves out those gone, folders, links that lead nowhere,
-  // to folders or in a loop, and files with the system attribute. Runs once, on the first read
-  // after a change; raises what reading the folder raises, and 76 for a folder removed.
+  // Leaves out the entries gone, folders, links that lead nowhere, to folders or in a loop, and
+  // files with the system attribute, and keeps the names of the rest. Runs once, on the first
+  // read after a change; raises what reading the folder raises, and 76 for a folder removed.
   void settle() const;
   void checkIndex(int32_t index) const;
   void checkLookUpsKept() const;

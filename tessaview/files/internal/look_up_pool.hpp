@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,6 +53,34 @@ class TESSAVIEW_PLATFORM_EXPORT LookUpPool {
            const std::function<void(std::size_t)>& progress,
            std::chrono::nanoseconds progressInterval);
 
+  // One job's items and how far they are done (the pool's own).
+  struct Job;
+
+  // A job whose items are handed in while it runs: the workers take batches of the items
+  // offered so far while the calling thread produces more (a folder still being read). The work
+  // must read only items already offered. finish() hands in the last items, takes batches on
+  // the calling thread too, waits for every worker and rethrows the first exception a batch
+  // threw. A stream destroyed unfinished stops its batches and waits for its workers.
+  class TESSAVIEW_PLATFORM_EXPORT Stream {
+   public:
+    Stream(LookUpPool& pool, std::size_t first, Shape shape,
+           std::function<void(std::size_t, std::size_t)> work);
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Items below `available` may be taken from now on (never fewer than offered before).
+    void offer(std::size_t available);
+    void finish(std::size_t count, const std::function<void(std::size_t)>& progress,
+                std::chrono::nanoseconds progressInterval);
+
+   private:
+    LookUpPool& pool_;
+    std::function<void(std::size_t, std::size_t)> work_;
+    std::unique_ptr<Job> job_;
+    bool finished_ = false;
+  };
+
   // Jobs so far that woke workers, for tests that check a small folder wakes none.
   std::size_t jobsShared() const { return jobsShared_.load(std::memory_order_relaxed); }
 
@@ -60,20 +89,28 @@ class TESSAVIEW_PLATFORM_EXPORT LookUpPool {
   ~LookUpPool();
 
  private:
-  struct Job;
   LookUpPool() = default;
 
   // Starts threads up to `wanted` where the system allows; answers how many there are.
   std::size_t ensureThreads(std::size_t wanted);
   void workerLoop(std::size_t index);
-  // Runs batches of the job until none are left or one has thrown.
-  static void runBatches(Job& job);
+  // Hands the job to as many workers as its shape asks for and the pool can give; false when
+  // another job has them (the job then runs on its calling thread alone).
+  bool share(Job& job, std::size_t workers);
+  // Runs batches of the job until none are left (all offered, a closed job) or one has thrown;
+  // `report` runs between batches on the calling thread.
+  void runBatches(Job& job, const std::function<void()>& report);
+  // The calling thread's end of a shared job: no worker joins from now on, and it returns once
+  // every worker has stopped, running `progress` while it waits.
+  void join(Job& job, const std::function<void(std::size_t)>& progress,
+            std::chrono::nanoseconds progressInterval);
 
-  // Held by the thread whose job the workers serve; a second thread listing at the same time
-  // runs its job alone rather than wait.
-  std::mutex jobOwner_;
+  // Set while a job has the workers; a second job at the same time (another thread listing,
+  // or the same thread listing another folder) runs alone rather than wait.
+  std::atomic<bool> workersTaken_{false};
   std::mutex mutex_;
-  std::condition_variable wake_;      // workers wait here for a job
+  std::condition_variable wake_;      // workers wait here for a job, and for a stream's items
+  std::condition_variable more_;      // workers wait here for more items of a stream
   std::condition_variable finished_;  // the caller waits here for its workers to join, to finish
   // Leaked deliberately in a child process after fork, where these threads do not exist.
   std::vector<std::thread>* threads_ = nullptr;

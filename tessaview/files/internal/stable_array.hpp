@@ -1,0 +1,81 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Internal: a growing array whose elements never move.
+
+namespace tessaview {
+
+// A growing array whose elements stay where they are: its storage is a series of blocks, each
+// twice the size of the one before, so that other threads may work on elements already handed
+// to them while one thread appends more. Only one thread appends or shrinks at a time; the
+// others reach only elements handed over to them (through an atomic count or a lock).
+template <typename T, std::size_t kFirstBlock = 1024>
+class StableArray {
+  static_assert(std::has_single_bit(kFirstBlock));
+
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  T& operator[](std::size_t index) { return at(index); }
+  const T& operator[](std::size_t index) const { return const_cast<StableArray&>(*this).at(index); }
+
+  // A new element at the end, value-initialized.
+  T& emplaceBack() {
+    const auto [block, offset] = placeOf(size_);
+    if (!blocks_[block]) blocks_[block] = std::make_unique<T[]>(kFirstBlock << block);
+    ++size_;
+    return blocks_[block][offset] = T{};
+  }
+  // Forgets the last element (its block stays for the next).
+  void popBack() { --size_; }
+
+ private:
+  // Block b holds kFirstBlock << b elements, from kFirstBlock * (2^b - 1) on.
+  static std::pair<std::size_t, std::size_t> placeOf(std::size_t index) {
+    const std::size_t block = std::bit_width(index / kFirstBlock + 1) - 1;
+    return {block, index - kFirstBlock * ((std::size_t{1} << block) - 1)};
+  }
+  T& at(std::size_t index) {
+    const auto [block, offset] = placeOf(index);
+    return blocks_[block][offset];
+  }
+
+  std::array<std::unique_ptr<T[]>, 48> blocks_;
+  std::size_t size_ = 0;
+};
+
+// Bytes appended in runs that never move, each run contiguous: a chain of blocks, a run that
+// does not fit the rest of a block starting the next. For the same one-appender use as
+// StableArray.
+class StableBytes {
+ public:
+  // Room for `size` contiguous bytes at the end; the pointer stays valid for the object's life.
+  char* append(std::size_t size) {
+    if (blocks_.empty() || used_ + size > blockSize_) {
+      blockSize_ = std::max(size, blocks_.empty() ? kFirstBlock : blockSize_ * 2);
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
+      used_ = 0;
+    }
+    char* run = blocks_.back().get() + used_;
+    used_ += size;
+    return run;
+  }
+  // Gives back the last run appended, of `size` bytes.
+  void takeBack(std::size_t size) { used_ -= size; }
+
+ private:
+  static constexpr std::size_t kFirstBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t blockSize_ = 0;
+  std::size_t used_ = 0;
+};
+
+}  // namespace tessaview

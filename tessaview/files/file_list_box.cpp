@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,42 +85,70 @@ bool isListed(const FolderReader::EntryLookUp& result) {
   return false;
 }
 
+// A hash of a name's bytes, eight at a time: names are short, and this runs once per entry of
+// the folder on the thread that reads it.
+uint64_t hashOfName(std::string_view name) {
+  uint64_t hash = 0x9E3779B97F4A7C15u ^ name.size();
+  std::size_t at = 0;
+  const auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  };
+  for (; at + 8 <= name.size(); at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, 8);
+    mix(word);
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, name.data() + at, name.size() - at);
+  mix(tail);
+  return hash ^ (hash >> 29);
+}
+
 // Remembers the names seen so far, to list a name the file system returns twice only once.
-// Open addressing over entry numbers: a few bytes per name and no allocation per name.
+// Open addressing over entry numbers and a part of each name's hash: a few bytes per name, no
+// allocation per name, and a name read only when its hash matches.
 class SeenNames {
  public:
   // True when `name` was not seen before; it is then remembered as `entry`.
   template <typename NameOf>
   bool insert(std::string_view name, uint32_t entry, const NameOf& nameOf) {
-    if ((count_ + 1) * 2 > slots_.size()) grow(nameOf);
-    for (std::size_t at = slotOf(name);; at = (at + 1) & (slots_.size() - 1)) {
-      if (slots_[at] == kEmpty) {
-        slots_[at] = entry;
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const auto check = static_cast<uint32_t>(hashOfName(name) >> 32);
+    for (std::size_t at = placeOf(check);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.entry == kEmpty) {
+        slot = {entry, check};
         ++count_;
         return true;
       }
-      if (nameOf(slots_[at]) == name) return false;
+      if (slot.check == check && nameOf(slot.entry) == name) return false;
     }
   }
 
  private:
+  struct Slot {
+    uint32_t entry;
+    uint32_t check;  // the high half of the name's hash, which places the slot
+  };
   static constexpr uint32_t kEmpty = UINT32_MAX;
-  std::size_t slotOf(std::string_view name) const {
-    return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
-  }
-  template <typename NameOf>
-  void grow(const NameOf& nameOf) {
-    std::vector<uint32_t> old(std::max<std::size_t>(64, slots_.size() * 2), kEmpty);
+  // Each slot is placed again from the check it keeps: no name is read or hashed again.
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2), Slot{kEmpty, 0});
     old.swap(slots_);
-    for (const uint32_t entry : old) {
-      if (entry == kEmpty) continue;
-      std::size_t at = slotOf(nameOf(entry));
-      while (slots_[at] != kEmpty) at = (at + 1) & (slots_.size() - 1);
-      slots_[at] = entry;
+    for (const Slot& slot : old) {
+      if (slot.entry == kEmpty) continue;
+      std::size_t at = placeOf(slot.check);
+      while (slots_[at].entry != kEmpty) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = slot;
     }
   }
+  std::size_t placeOf(uint32_t check) const {
+    return static_cast<std::size_t>(check * uint64_t{0x9E3779B97F4A7C15u} >> 16) &
+           (slots_.size() - 1);
+  }
 
-  std::vector<uint32_t> slots_;
+  std::vector<Slot> slots_;
   std::size_t count_ = 0;
 };
 
@@ -234,7 +263,10 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
       [&](std::string_view name, unsigned char type) {
         const std::size_t nameAt = names.size();
         if (isAscii(name)) {
-          names.append(name.begin(), name.end());
+          // Widened in place: appending a range of another character type would build a
+          // temporary string for every name.
+          names.resize(nameAt + name.size());
+          std::copy(name.begin(), name.end(), names.begin() + static_cast<std::ptrdiff_t>(nameAt));
         } else {
           names += decodeFileName(name);
         }

@@ -373,6 +373,56 @@ TEST(ListViewTest, PendingRowsSettleBeforeIndexAndBeforeSortSettingsChange) {
   EXPECT_EQ(rowsOf(view), "c|b2|b|a2|a|0");
 }
 
+// Every column of every row read in place, as "text,sub1,sub2,sub3,sub4,tag|...".
+std::string cellsAt(const ListView& view) {
+  std::string out;
+  for (int32_t k = 1; k <= view.ListItems()->Count(); ++k) {
+    if (k > 1) out += "|";
+    for (int column = 0; column <= ListView::kTagColumn; ++column) {
+      if (column > 0) out += ",";
+      out += toDisplayUtf8(view.textAt(k, column));
+    }
+  }
+  return out;
+}
+
+// Read in place, rows added while sorted are at the place Item would give them, without any
+// positional read before; removed rows are skipped, and the tag is the last column.
+TEST(ListViewTest, TextAtReadsEachColumnOfTheRowAtItsSettledPosition) {
+  ListView view;
+  addRows(view, {u"d", u"gone", u"b"}, {u"4", u"0", u"2"});
+  view.ListItems()->Remove(2);
+  view.setSorted(true);
+  const ListItem c = view.ListItems()->Add(u"c");
+  c.setSubItems(1, u"one");
+  c.setSubItems(4, u"four");
+  c.setTag(u"tag of c");
+  view.ListItems()->Add(u"a");
+  EXPECT_EQ(view.textAt(2, 0), u"b");
+  EXPECT_EQ(cellsAt(view), "a,,,,,|b,,2,,,|c,one,,,four,tag of c|d,,4,,,");
+  EXPECT_EQ(rowsOf(view), "a|b|c|d");
+  EXPECT_EQ(c.Index(), 3);
+}
+
+TEST(ListViewTest, TextAtOutOfRangeRaisesError9) {
+  ListView view;
+  EXPECT_EQ(errorNumberOf([&] { view.textAt(1, 0); }), error::SubscriptOutOfRange);
+  addRows(view, {u"a", u"b"});
+  view.setSorted(true);
+  view.ListItems()->Add(u"pending");
+  struct Cell {
+    int32_t position;
+    int column;
+  };
+  for (const Cell cell : {Cell{0, 0}, Cell{-1, 0}, Cell{4, 0}, Cell{1, -1}, Cell{1, 6}}) {
+    EXPECT_EQ(errorNumberOf([&] { view.textAt(cell.position, cell.column); }),
+              error::SubscriptOutOfRange)
+        << cell.position << " " << cell.column;
+  }
+  EXPECT_EQ(view.textAt(3, ListView::kTagColumn), u"");
+  EXPECT_EQ(view.textAt(3, 0), u"pending");
+}
+
 TEST(ListViewTest, HandlesFollowTheirRowThroughSortsAndGoStaleOnClear) {
   ListView view;
   addRows(view, {u"c", u"b", u"a"});

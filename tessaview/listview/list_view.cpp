@@ -21,6 +21,10 @@ ListView::~ListView() {
   rows_->removeAllObservers();
 }
 
+std::u16string_view ListView::textAt(int32_t position, int column) const {
+  return rows_->textAt(position, column);
+}
+
 // --- Sort
 
 int16_t ListView::SortKey() const { return rows_->sortKey(); }

@@ -33,6 +33,12 @@ class TESSAVIEW_PLATFORM_EXPORT ListView {
   std::shared_ptr<tessaview::ListItems> ListItems() const { return listItems_; }
   std::shared_ptr<tessaview::ColumnHeaders> ColumnHeaders() const { return columnHeaders_; }
 
+  // The text of column `column` (0 the text, 1 to 4 the SubItems, kTagColumn the Tag) of the row
+  // at position (from 1), read in place: no handle and no copy, for reading every row (printing
+  // a list). Valid until the next change of the rows. Settles rows added while sorted as Item
+  // does; a position or column out of range raises error 9.
+  std::u16string_view textAt(int32_t position, int column) const;
+
   // The text sort. Assigning true to Sorted sorts all rows now by the texts of column
   // SortKey + 1 in direction SortOrder (0 ascending, 1 descending), even when it is already true.
   int16_t SortKey() const;

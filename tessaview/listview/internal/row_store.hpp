@@ -64,6 +64,8 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   void remove(int32_t position);
   // The row at position (from 1); any other position raises error 9.
   ListItem itemAt(int32_t position);
+  // ListView::textAt.
+  std::u16string_view textAt(int32_t position, int column);
 
   // --- One row, through its handle (error 5 for a handle whose rows were cleared).
   std::u16string text(const ListItem& item, int column) const;

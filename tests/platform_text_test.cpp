@@ -97,6 +97,30 @@ TEST(TextTest, LowerCaseBeyondTheBasicMultilingualPlane) {
   EXPECT_FALSE(equalsIgnoringCase(u"\U00010400", u"\xD801"));
 }
 
+// Written into a buffer of the caller's, the lossless form is the same bytes and stays within
+// the room it asks for, also for the texts that take the most bytes a unit.
+TEST(TextTest, WriteLosslessUtf8StaysWithinItsRoom) {
+  const std::u16string texts[] = {
+      u"",
+      u"plain ascii, longer than one group of units",
+      u"\xDCFF\xDC80\xDCC0",         // bytes that are not UTF-8: \xNN, four bytes each
+      u"\t\n\\\t",                   // two bytes each
+      u"\U0001F600\U0001F600",       // pairs: four bytes for two units
+      u"\u30D5\u30A1\uFFFF",         // three bytes each
+      u"\xD800\xDBFF\xDFFF",         // lone surrogates: U+FFFD, three bytes each
+      u"\xD800\xDC80x\xDC80\xD800",  // a pair whose low half is in the escaped range
+  };
+  for (const std::u16string& text : texts) {
+    const std::size_t room = kLosslessUtf8BytesPerUnit * text.size();
+    std::string buffer(room + 8, '#');
+    char* const end = writeLosslessUtf8(text, buffer.data());
+    ASSERT_LE(end, buffer.data() + room) << toDisplayUtf8(text);
+    EXPECT_EQ(std::string(buffer.data(), end), losslessUtf8(text)) << toDisplayUtf8(text);
+    EXPECT_EQ(buffer.substr(room), std::string(8, '#'));
+  }
+  EXPECT_EQ(losslessUtf8(u"\xDCFF\xDC80\xDCC0"), "\\xff\\x80\\xc0");
+}
+
 TEST(TextTest, DecimalText) {
   EXPECT_EQ(decimalText(0), u"0");
   EXPECT_EQ(decimalText(3221225472LL), u"3221225472");

@@ -54,22 +54,29 @@ void appendCodePoint(std::u16string& out, char32_t codePoint) {
   }
 }
 
-void appendUtf8(std::string& out, char32_t codePoint) {
+// Writes the UTF-8 of a code point at `to` (room for 4 bytes) and returns the end.
+char* writeUtf8(char* to, char32_t codePoint) {
   if (codePoint < 0x80) {
-    out.push_back(static_cast<char>(codePoint));
+    *to++ = static_cast<char>(codePoint);
   } else if (codePoint < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    *to++ = static_cast<char>(0xC0 | (codePoint >> 6));
+    *to++ = static_cast<char>(0x80 | (codePoint & 0x3F));
   } else if (codePoint < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    *to++ = static_cast<char>(0xE0 | (codePoint >> 12));
+    *to++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (codePoint & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    *to++ = static_cast<char>(0xF0 | (codePoint >> 18));
+    *to++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    *to++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (codePoint & 0x3F));
   }
+  return to;
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
+  char bytes[4];
+  out.append(bytes, static_cast<std::size_t>(writeUtf8(bytes, codePoint) - bytes));
 }
 
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -109,19 +116,22 @@ bool isAscii(std::string_view bytes) {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-std::string hexEscape(unsigned value) {
-  return {'\\', 'x', kHexDigits[(value >> 4) & 0xF], kHexDigits[value & 0xF]};
+// \xNN, for a byte that is not UTF-8 or a control character.
+char* writeHexEscape(char* to, unsigned value) {
+  *to++ = '\\';
+  *to++ = 'x';
+  *to++ = kHexDigits[(value >> 4) & 0xF];
+  *to++ = kHexDigits[value & 0xF];
+  return to;
 }
 
 // A character as \uNNNN: for the characters above U+007F that the table escapes, which \xNN
 // (a byte that is not UTF-8) cannot name.
-std::string codePointEscape(unsigned value) {
-  return {'\\',
-          'u',
-          kHexDigits[(value >> 12) & 0xF],
-          kHexDigits[(value >> 8) & 0xF],
-          kHexDigits[(value >> 4) & 0xF],
-          kHexDigits[value & 0xF]};
+char* writeCodePointEscape(char* to, unsigned value) {
+  *to++ = '\\';
+  *to++ = 'u';
+  for (const unsigned shift : {12u, 8u, 4u, 0u}) *to++ = kHexDigits[(value >> shift) & 0xF];
+  return to;
 }
 
 bool isControl(char16_t unit) { return unit < 0x20 || unit == 0x7F; }
@@ -132,42 +142,82 @@ bool isControlAboveAscii(char16_t unit) {
          (unit >= 0x2066 && unit <= 0x2069);
 }
 
-// Appends a field to out, escaped; escapeControls adds every control character to the three
-// named escapes. Runs of other characters go through as UTF-8, plain ASCII unit by unit (most
-// fields are nothing else).
-void appendEscaped(std::string& out, std::u16string_view text, bool escapeControls) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char16_t unit = text[i];
-    if (unit == u'\t') {
-      out += "\\t";
-    } else if (unit == u'\n') {
-      out += "\\n";
-    } else if (unit == u'\\') {
-      out += "\\\\";
+// Printable ASCII other than the backslash: copied as it is by every escape.
+bool isPlainAscii(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'\\'; }
+
+// Copies the run of plain ASCII at `at`, narrowed, to `to`, and moves both past it. Most fields
+// are nothing else. Eight units at a time where all eight are plain, tested and copied without
+// a branch per unit (the compiler makes each a few vector instructions), then unit by unit.
+void copyPlainAscii(const char16_t*& at, const char16_t* end, char*& to) {
+  constexpr std::ptrdiff_t kGroup = 8;
+  while (end - at >= kGroup) {
+    unsigned plain = 1;
+    for (std::ptrdiff_t k = 0; k < kGroup; ++k) {
+      // isPlainAscii without a branch: one unsigned comparison covers both ends of the range.
+      plain &= static_cast<unsigned>(static_cast<char16_t>(at[k] - 0x20) < 0x5F) &
+               static_cast<unsigned>(at[k] != u'\\');
+    }
+    if (plain == 0) break;
+    for (std::ptrdiff_t k = 0; k < kGroup; ++k) to[k] = static_cast<char>(at[k]);
+    at += kGroup;
+    to += kGroup;
+  }
+  while (at != end && isPlainAscii(*at)) *to++ = static_cast<char>(*at++);
+}
+
+// The most bytes an escaped unit takes: \uNNNN; \xNN, and a pair's or a unit's UTF-8 take 4.
+constexpr std::size_t bytesPerUnit(bool escapeControls) {
+  return escapeControls ? 6 : kLosslessUtf8BytesPerUnit;
+}
+
+// Writes a field at `to`, escaped, and returns the end of what it wrote; `to` has room for
+// bytesPerUnit bytes a unit. escapeControls adds every control character to the three named
+// escapes. Runs of plain ASCII are copied as blocks, runs of other characters go through as
+// UTF-8 (lone surrogates as U+FFFD, as toDisplayUtf8 writes them), and whatever is left is
+// looked at unit by unit.
+char* writeEscaped(char* to, std::u16string_view text, bool escapeControls) {
+  const char16_t* at = text.data();
+  const char16_t* const end = at + text.size();
+  for (copyPlainAscii(at, end, to); at != end; copyPlainAscii(at, end, to)) {
+    const char16_t unit = *at;
+    if (unit == u'\t' || unit == u'\n' || unit == u'\\') {
+      *to++ = '\\';
+      *to++ = unit == u'\t' ? 't' : unit == u'\n' ? 'n' : '\\';
     } else if (isEscapedByte(unit)) {
-      out += hexEscape(unit - 0xDC00u);
+      to = writeHexEscape(to, unit - 0xDC00u);
     } else if (escapeControls && isControl(unit)) {
-      out += hexEscape(unit);
+      to = writeHexEscape(to, unit);
     } else if (escapeControls && isControlAboveAscii(unit)) {
-      out += codePointEscape(unit);
+      to = writeCodePointEscape(to, unit);
     } else if (unit < 0x80) {
-      out.push_back(static_cast<char>(unit));
+      *to++ = static_cast<char>(unit);
     } else {
       // The run ends before an escaped byte, but not before the low half of a surrogate pair,
       // which may lie in the same range (U+10080 is U+D800 U+DC80).
-      std::size_t end = i + 1;
-      while (end < text.size() && text[end] >= 0x80 &&
-             (!isEscapedByte(text[end]) || isHighSurrogate(text[end - 1])) &&
-             !(escapeControls && isControlAboveAscii(text[end]))) {
-        ++end;
+      const char16_t* runEnd = at + 1;
+      while (runEnd != end && *runEnd >= 0x80 &&
+             (!isEscapedByte(*runEnd) || isHighSurrogate(runEnd[-1])) &&
+             !(escapeControls && isControlAboveAscii(*runEnd))) {
+        ++runEnd;
       }
-      out += toDisplayUtf8(text.substr(i, end - i));
-      i = end;
+      forEachCodePoint(
+          std::u16string_view(at, static_cast<std::size_t>(runEnd - at)),
+          [&](char32_t codePoint) { to = writeUtf8(to, codePoint); },
+          [&](char16_t) { to = writeUtf8(to, 0xFFFD); });
+      at = runEnd;
       continue;
     }
-    ++i;
+    ++at;
   }
+  return to;
+}
+
+// Appends a field to out, escaped (writeEscaped), with room made for the most it can take.
+void appendEscaped(std::string& out, std::u16string_view text, bool escapeControls) {
+  const std::size_t start = out.size();
+  out.resize(start + bytesPerUnit(escapeControls) * text.size());
+  char* const end = writeEscaped(out.data() + start, text, escapeControls);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace
@@ -327,6 +377,10 @@ std::u16string decimalText(long long value) {
 
 void appendLosslessUtf8(std::u16string_view text, std::string& out) {
   appendEscaped(out, text, false);
+}
+
+char* writeLosslessUtf8(std::u16string_view text, char* to) {
+  return writeEscaped(to, text, false);
 }
 
 std::string losslessUtf8(std::u16string_view text) {

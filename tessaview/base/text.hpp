@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ TESSAVIEW_PLATFORM_EXPORT std::string toDisplayUtf8(std::u16string_view text);
 // UTF-8. Undoing those four escapes rebuilds the bytes.
 TESSAVIEW_PLATFORM_EXPORT std::string losslessUtf8(std::u16string_view text);
 TESSAVIEW_PLATFORM_EXPORT void appendLosslessUtf8(std::u16string_view text, std::string& out);
+// The same written at `to`, which has room for kLosslessUtf8BytesPerUnit bytes for each unit of
+// text; returns the end of what it wrote. For callers that gather many texts in a buffer of
+// their own (printing a list), without a size kept up to date for every text.
+inline constexpr std::size_t kLosslessUtf8BytesPerUnit = 4;
+TESSAVIEW_PLATFORM_EXPORT char* writeLosslessUtf8(std::u16string_view text, char* to);
 // UTF-8 for a terminal, with nothing in it that can steer one: the escapes of losslessUtf8, and
 // every other control escaped too, so that no text can move the cursor, recolour the terminal or
 // reorder what it shows: C0 controls and DEL as \xNN, C1 controls (U+0080..U+009F) and the

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "tessaview/base/runtime_error.hpp"
@@ -83,13 +84,30 @@ std::size_t terminalColumns(char32_t codePoint) {
 }
 
 // A failed write raises the system's error at once, while errno still tells what failed.
-void writeLine(std::FILE* out, const std::string& line, std::string_view outputName) {
-  if (std::fwrite(line.data(), 1, line.size(), out) != line.size())
+void write(std::FILE* out, std::string_view text, std::string_view outputName) {
+  if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
     throwFromErrno(errno, outputName);
 }
 
-std::u16string cellText(const ListItem& row, int column) {
-  return column == 0 ? row.Text() : row.SubItems(column);
+// The tab-separated form is gathered into a block of this size, written with one call once the
+// next row does not fit: a few writes a megabyte instead of one a line.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+
+// Writes a row's fields escaped, each ended by a tab and the last by a newline, at `to`, which
+// has room for tsvLineRoom(fields) bytes; returns the end of the line.
+char* writeTsvLine(std::span<const std::u16string_view> fields, char* to) {
+  for (const std::u16string_view field : fields) {
+    to = writeLosslessUtf8(field, to);
+    *to++ = '\t';
+  }
+  to[-1] = '\n';
+  return to;
+}
+
+std::size_t tsvLineRoom(std::span<const std::u16string_view> fields) {
+  std::size_t room = fields.size();
+  for (const std::u16string_view field : fields) room += kLosslessUtf8BytesPerUnit * field.size();
+  return room;
 }
 
 }  // namespace
@@ -118,23 +136,33 @@ void ListPrinter::print(std::FILE* out, std::string_view outputName) const {
   }
 }
 
+// The rows' texts are read in place and escaped straight into the block: nothing is copied or
+// allocated for a row.
 void ListPrinter::printTsv(std::FILE* out, std::string_view outputName) const {
-  const auto items = listView_.ListItems();
-  const int32_t count = items->Count();
-  std::string line;
-  for (int32_t k = 1; k <= count; ++k) {
-    const ListItem row = items->Item(k);
-    line.clear();
-    for (int column = 0; column < kColumnCount; ++column) {
-      if (column > 0) line += '\t';
-      appendLosslessUtf8(cellText(row, column), line);
+  const int32_t count = listView_.ListItems()->Count();
+  std::string block(kBlockBytes, '\0');
+  std::size_t used = 0;
+  std::array<std::u16string_view, kColumnCount + 1> row;
+  const std::span<std::u16string_view> fields(row.data(),
+                                              kColumnCount + (options_.withTag ? 1 : 0));
+  for (int32_t position = 1; position <= count; ++position) {
+    tsvFields(position, fields);
+    const std::size_t room = tsvLineRoom(fields);
+    if (block.size() - used < room) {
+      write(out, {block.data(), used}, outputName);
+      used = 0;
+      if (block.size() < room) block.resize(room);  // a row longer than a block: rare
     }
-    if (options_.withTag) {
-      line += '\t';
-      appendLosslessUtf8(row.Tag(), line);
-    }
-    line += '\n';
-    writeLine(out, line, outputName);
+    used = static_cast<std::size_t>(writeTsvLine(fields, block.data() + used) - block.data());
+  }
+  write(out, {block.data(), used}, outputName);
+}
+
+// The texts of the row at position: its columns, then its tag when asked for.
+void ListPrinter::tsvFields(int32_t position, std::span<std::u16string_view> fields) const {
+  for (std::size_t field = 0; field < fields.size(); ++field) {
+    const int column = field < kColumnCount ? static_cast<int>(field) : ListView::kTagColumn;
+    fields[field] = listView_.textAt(position, column);
   }
 }
 
@@ -153,12 +181,11 @@ void ListPrinter::printTable(std::FILE* out, std::string_view outputName) const 
   if (options_.withTag) captions.push_back(u"Tag");
   table.push_back(std::move(captions));
   for (int32_t k = 1; k <= items->Count(); ++k) {
-    const ListItem row = items->Item(k);
     std::vector<std::u16string> cells;
     for (int column = 0; column < columnCount - (options_.withTag ? 1 : 0); ++column) {
-      cells.push_back(decodeFileName(displayField(cellText(row, column))));
+      cells.push_back(decodeFileName(displayField(listView_.textAt(k, column))));
     }
-    if (options_.withTag) cells.push_back(row.Tag());
+    if (options_.withTag) cells.emplace_back(listView_.textAt(k, ListView::kTagColumn));
     table.push_back(std::move(cells));
   }
 
@@ -179,7 +206,7 @@ void ListPrinter::printTable(std::FILE* out, std::string_view outputName) const 
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     line += '\n';
-    writeLine(out, line, outputName);
+    write(out, line, outputName);
   }
 }
 

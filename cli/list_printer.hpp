@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,7 @@ class ListPrinter {
 
  private:
   void printTsv(std::FILE* out, std::string_view outputName) const;
+  void tsvFields(int32_t position, std::span<std::u16string_view> fields) const;
   void printTable(std::FILE* out, std::string_view outputName) const;
 
   const ListView& listView_;

@@ -87,6 +87,26 @@ TEST_P(FieldTest, EscapesAsDocumented) {
   EXPECT_EQ(ListPrinter::displayField(text), c.display);
 }
 
+// Plain ASCII is copied in groups of units: an escape at any place in a group, or across the
+// end of one, gives the same bytes as on its own.
+TEST_P(FieldTest, EscapesTheSameWhereverPlainRunsAroundItEnd) {
+  const FieldCase& c = GetParam();
+  const std::u16string text = decodeFileName(c.bytes);
+  const std::string plain = "0123456789abcdefghi";
+  for (std::size_t before = 0; before <= 9; ++before) {
+    for (const std::size_t after :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{19}}) {
+      const std::string head = plain.substr(0, before);
+      const std::string tail = plain.substr(0, after);
+      const std::u16string field = fromUtf8(head) + text + fromUtf8(tail) + text;
+      EXPECT_EQ(ListPrinter::tsvField(field), head + c.tsv + tail + c.tsv)
+          << before << " " << after;
+      EXPECT_EQ(ListPrinter::displayField(field), head + c.display + tail + c.display)
+          << before << " " << after;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Names, FieldTest, testing::ValuesIn(kFieldCases),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
@@ -151,6 +171,38 @@ TEST_P(DisplayWidthTest, CountsTerminalColumns) {
 INSTANTIATE_TEST_SUITE_P(Texts, DisplayWidthTest, testing::ValuesIn(kWidthCases),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
+// What a printer wrote to a temporary file.
+std::string printedBy(const ListPrinter& printer) {
+  std::FILE* out = std::tmpfile();
+  EXPECT_NE(out, nullptr);
+  printer.print(out);
+  std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
+  std::rewind(out);
+  EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+  std::fclose(out);
+  return text;
+}
+
+// The tab-separated rows are gathered into large blocks before they are written: rows that
+// straddle a block's end, and a row longer than a whole block, come out whole and in order.
+TEST(TsvBlocksTest, RowsAcrossBlocksComeOutWholeAndInOrder) {
+  ListView view;
+  std::string expected;
+  for (int k = 0; k < 20000; ++k) {
+    const bool huge = k == 12345;
+    // Escaped bytes take four bytes a unit: this row alone fills more than a block.
+    const std::u16string name = huge ? std::u16string(100000, u'\xDCFF')
+                                     : fromUtf8("row " + std::to_string(k) + (k % 7 ? "" : "\t\\"));
+    const ListItem row = view.ListItems()->Add(name);
+    row.setSubItems(2, decimalText(k));
+    row.setTag(u"\U0001F600");
+    expected +=
+        ListPrinter::tsvField(name) + "\t\t" + std::to_string(k) + "\t\t\t\xF0\x9F\x98\x80\n";
+  }
+  ASSERT_GT(expected.size(), std::size_t{3} << 18);
+  EXPECT_EQ(printedBy(ListPrinter(view, {.tsv = true, .withTag = true})), expected);
+}
+
 // The rows as printed, through a real listing of a real folder.
 class PrintTest : public testing::Test {
  protected:
@@ -161,14 +213,7 @@ class PrintTest : public testing::Test {
 
   std::string printed(ListPrinter::Options options) {
     control_.setPath(decodeFileName(folder_.path()));
-    std::FILE* out = std::tmpfile();
-    EXPECT_NE(out, nullptr);
-    ListPrinter(control_.listView(), options).print(out);
-    std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
-    std::rewind(out);
-    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
-    std::fclose(out);
-    return text;
+    return printedBy(ListPrinter(control_.listView(), options));
   }
 
   test::ScopedTimeZone utc_{"UTC"};

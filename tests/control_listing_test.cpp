@@ -405,7 +405,7 @@ TEST_F(ListingTest, AFewFilesWakeNoWorkerAndAThousandShareTheirLookUps) {
   EXPECT_EQ(pool.jobsShared(), before);
   EXPECT_EQ(control_.ListItems()->Count(), 10);
   list(folder_.pathOf("many"), "*.*");
-  EXPECT_EQ(pool.jobsShared(), before + 1);
+  EXPECT_GT(pool.jobsShared(), before);
   EXPECT_EQ(control_.ListItems()->Count(), 1000);
 }
 

@@ -142,7 +142,7 @@ TEST(ListingThreadsTest, OnlyTheListingThreadCallsTheHostTheViewAndTheProgressHo
       control.setListingThreads(c.threads);
       control.setPath(decodeFileName(folder.pathOf(c.folder)));
       EXPECT_EQ(control.ListItems()->Count(), c.rows) << c.folder;
-      EXPECT_EQ(pool.jobsShared(), sharedBefore + 1) << c.folder << " was not shared out";
+      EXPECT_GT(pool.jobsShared(), sharedBefore) << c.folder << " was not shared out";
       control.listView().raiseColumnClick(control.ColumnHeaders()->Item(3));
     }
   });

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,33 +20,35 @@
 #include "tessaview/files/internal/folder_reader.hpp"
 #include "tessaview/files/internal/look_up_pool.hpp"
 #include "tessaview/files/internal/pattern_matcher.hpp"
+#include "tessaview/files/internal/repeated_names.hpp"
 #include "tessaview/files/internal/stable_array.hpp"
 
 namespace tessaview {
 
 // The entries of one enumeration whose names match, each with its look-up: each name's bytes
-// as the folder gave them (NUL-terminated) and its decoded text. The look-ups run on the pool's
-// workers while the folder is still being read, so the entries and their bytes are kept where
-// they never move.
+// as the folder gave them (NUL-terminated), decoded once its row is known to stand. The
+// look-ups run on the pool's workers while the folder is still being read, so the entries and
+// their bytes are kept where they never move.
 struct FileListBox::Enumeration {
   struct Entry {
     const char* bytes;  // NUL-terminated
-    std::size_t nameAt;
-    std::size_t nameLength;
-    unsigned char type;  // the directory entry's DT_ type
+    uint32_t byteLength;
+    uint32_t nameLength;  // in UTF-16 units, once decoded
+    unsigned char type;   // the directory entry's DT_ type
+    bool ascii;           // decoded unit for byte
+    bool repeated;        // an earlier entry has the same name
     FolderReader::EntryLookUp found;
+
+    std::string_view name() const { return {bytes, byteLength}; }
   };
   explicit Enumeration(std::string folderBytes) : folder(std::move(folderBytes)) {}
-
-  std::u16string_view nameOf(const Entry& entry) const {
-    return std::u16string_view(names).substr(entry.nameAt, entry.nameLength);
-  }
 
   FolderReader folder;
   bool entriesRead = false;
   StableBytes bytes;
-  std::u16string names;
   StableArray<Entry> entries;
+  // Beside the entries, so that sharing out the names by hash reads 4 bytes an entry.
+  StableArray<uint32_t> nameHashes;
 };
 
 namespace {
@@ -84,73 +85,6 @@ bool isListed(const FolderReader::EntryLookUp& result) {
   }
   return false;
 }
-
-// A hash of a name's bytes, eight at a time: names are short, and this runs once per entry of
-// the folder on the thread that reads it.
-uint64_t hashOfName(std::string_view name) {
-  uint64_t hash = 0x9E3779B97F4A7C15u ^ name.size();
-  std::size_t at = 0;
-  const auto mix = [&hash](uint64_t word) {
-    hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
-    hash ^= hash >> 31;
-  };
-  for (; at + 8 <= name.size(); at += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, 8);
-    mix(word);
-  }
-  uint64_t tail = 0;
-  std::memcpy(&tail, name.data() + at, name.size() - at);
-  mix(tail);
-  return hash ^ (hash >> 29);
-}
-
-// Remembers the names seen so far, to list a name the file system returns twice only once.
-// Open addressing over entry numbers and a part of each name's hash: a few bytes per name, no
-// allocation per name, and a name read only when its hash matches.
-class SeenNames {
- public:
-  // True when `name` was not seen before; it is then remembered as `entry`.
-  template <typename NameOf>
-  bool insert(std::string_view name, uint32_t entry, const NameOf& nameOf) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
-    const auto check = static_cast<uint32_t>(hashOfName(name) >> 32);
-    for (std::size_t at = placeOf(check);; at = (at + 1) & (slots_.size() - 1)) {
-      Slot& slot = slots_[at];
-      if (slot.entry == kEmpty) {
-        slot = {entry, check};
-        ++count_;
-        return true;
-      }
-      if (slot.check == check && nameOf(slot.entry) == name) return false;
-    }
-  }
-
- private:
-  struct Slot {
-    uint32_t entry;
-    uint32_t check;  // the high half of the name's hash, which places the slot
-  };
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  // Each slot is placed again from the check it keeps: no name is read or hashed again.
-  void grow() {
-    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2), Slot{kEmpty, 0});
-    old.swap(slots_);
-    for (const Slot& slot : old) {
-      if (slot.entry == kEmpty) continue;
-      std::size_t at = placeOf(slot.check);
-      while (slots_[at].entry != kEmpty) at = (at + 1) & (slots_.size() - 1);
-      slots_[at] = slot;
-    }
-  }
-  std::size_t placeOf(uint32_t check) const {
-    return static_cast<std::size_t>(check * uint64_t{0x9E3779B97F4A7C15u} >> 16) &
-           (slots_.size() - 1);
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t count_ = 0;
-};
 
 // Visits every entry that is not a folder, in the folder's own order; an entry that says it
 // is a folder is out before its name is even decoded.
@@ -212,10 +146,9 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
   folder.prepareForLookUps();
   // Built here and moved in at the end, so that a failure leaves the enumeration unread.
   StableBytes bytes;
-  std::u16string names;
   StableArray<Enumeration::Entry> entries;
-  SeenNames seen;
-  const auto bytesOfEntry = [&](uint32_t entry) { return std::string_view(entries[entry].bytes); };
+  StableArray<uint32_t> nameHashes;
+  std::u16string decoded;  // a name not all ASCII, for the pattern
   const auto lookUp = [&entries, &folder](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       Enumeration::Entry& entry = entries[i];
@@ -261,19 +194,16 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
   readEntries(
       folder.fd(), folder.pathBytes(),
       [&](std::string_view name, unsigned char type) {
-        const std::size_t nameAt = names.size();
-        if (isAscii(name)) {
-          // Widened in place: appending a range of another character type would build a
-          // temporary string for every name.
-          names.resize(nameAt + name.size());
-          std::copy(name.begin(), name.end(), names.begin() + static_cast<std::ptrdiff_t>(nameAt));
-        } else {
-          names += decodeFileName(name);
+        // Decoded to be matched; the names are decoded for good once the rows are known.
+        const bool ascii = isAscii(name);
+        std::size_t nameLength = name.size();
+        if (!ascii) {
+          decoded = decodeFileName(name);
+          nameLength = decoded.size();
         }
-        const std::size_t nameLength = names.size() - nameAt;
-        if (!matcher.matches(std::u16string_view(names).substr(nameAt))) {
-          names.resize(nameAt);
-          return;
+        if (!matcher.matchesEverything()) {
+          if (ascii) decoded.assign(name.begin(), name.end());
+          if (!matcher.matches(decoded)) return;
         }
         if (entries.size() >= UINT32_MAX - 1)
           throw RuntimeError(error::OutOfMemory, "too many files in one folder");
@@ -282,15 +212,11 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
         copy[name.size()] = '\0';
         Enumeration::Entry& entry = entries.emplaceBack();
         entry.bytes = copy;
-        entry.nameAt = nameAt;
-        entry.nameLength = nameLength;
+        entry.byteLength = static_cast<uint32_t>(name.size());
+        entry.nameLength = static_cast<uint32_t>(nameLength);
         entry.type = type;
-        if (!seen.insert(name, static_cast<uint32_t>(entries.size() - 1), bytesOfEntry)) {
-          entries.popBack();
-          bytes.takeBack(name.size() + 1);
-          names.resize(nameAt);
-          return;
-        }
+        entry.ascii = ascii;
+        nameHashes.emplaceBack() = RepeatedNames::hashOf(name);
         const std::size_t count = entries.size();
         if (stream) {
           if (count - offered >= plan.offerEvery) {
@@ -310,9 +236,17 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
                              progressInterval_);
   }
   stream.reset();
+  const bool shared =
+      lookUpThreads_ > 1 || (lookUpThreads_ == 0 && entries.size() >= kThreadedFrom);
+  const std::size_t threads =
+      lookUpThreads_ > 1 ? std::min(lookUpThreads_, kMaxLookUpThreads) : LookUpPool::localThreads();
+  RepeatedNames::mark(
+      nameHashes, [&entries](std::size_t i) { return entries[i].name(); },
+      [&entries](std::size_t i) { entries[i].repeated = true; }, shared ? threads : 1,
+      shared ? threads : 1);
   enumeration.bytes = std::move(bytes);
-  enumeration.names = std::move(names);
   enumeration.entries = std::move(entries);
+  enumeration.nameHashes = std::move(nameHashes);
   enumeration.entriesRead = true;
 }
 
@@ -356,11 +290,11 @@ void FileListBox::settle() const {
   std::size_t totalLength = 0;
   bool someGone = false;
   for (std::size_t i = 0; i < count; ++i) {
-    const FolderReader::EntryLookUp& result = enumeration.entries[i].found;
-    someGone = someGone || result.kind == FolderReader::EntryKind::Gone;
-    if (!isListed(result)) continue;
+    const Enumeration::Entry& entry = enumeration.entries[i];
+    someGone = someGone || entry.found.kind == FolderReader::EntryKind::Gone;
+    if (entry.repeated || !isListed(entry.found)) continue;
     ++kept;
-    totalLength += enumeration.entries[i].nameLength;
+    totalLength += entry.nameLength;
   }
   // Files vanish one by one; a folder that vanished as a whole is an error, not an empty list.
   if (someGone && folder.removed()) {
@@ -372,13 +306,21 @@ void FileListBox::settle() const {
   nameSpans.reserve(kept);
   details.reserve(kept);
   for (std::size_t i = 0; i < count; ++i) {
-    const FolderReader::EntryLookUp& result = enumeration.entries[i].found;
-    if (!isListed(result)) continue;
-    const std::u16string_view name = enumeration.nameOf(enumeration.entries[i]);
+    const Enumeration::Entry& entry = enumeration.entries[i];
+    const FolderReader::EntryLookUp& result = entry.found;
+    if (entry.repeated || !isListed(result)) continue;
     if (result.kind == FolderReader::EntryKind::Failed)
       failures.emplace_back(static_cast<uint32_t>(nameSpans.size()), result.failure);
-    nameSpans.emplace_back(static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size()));
-    names += name;
+    nameSpans.emplace_back(static_cast<uint32_t>(names.size()), entry.nameLength);
+    if (entry.ascii) {
+      // Widened in place: appending a range of another character type would build a
+      // temporary string for every name.
+      const std::size_t at = names.size();
+      names.resize(at + entry.byteLength);
+      std::copy_n(entry.bytes, entry.byteLength, names.begin() + static_cast<std::ptrdiff_t>(at));
+    } else {
+      names += decodeFileName(entry.name());
+    }
     details.push_back(result.details);
   }
   names_ = std::move(names);

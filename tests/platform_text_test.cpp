@@ -121,6 +121,24 @@ TEST(TextTest, WriteLosslessUtf8StaysWithinItsRoom) {
   EXPECT_EQ(losslessUtf8(u"\xDCFF\xDC80\xDCC0"), "\\xff\\x80\\xc0");
 }
 
+// Plain ASCII is tested four units at a time: every unit, at each place in such a group among
+// plain neighbours, is escaped as it is on its own.
+TEST(TextTest, EveryUnitIsEscapedTheSameInsideARunOfPlainAscii) {
+  const std::u16string plain = u"abcdefgh";
+  for (unsigned value = 0; value <= 0xFFFF; ++value) {
+    const std::u16string unit(1, static_cast<char16_t>(value));
+    const std::string lossless = losslessUtf8(unit);
+    const std::string terminal = terminalUtf8(unit);
+    for (std::size_t before = 0; before < 4; ++before) {
+      const std::u16string text = plain.substr(0, before) + unit + plain.substr(before);
+      const std::string head = toDisplayUtf8(plain.substr(0, before));
+      const std::string tail = toDisplayUtf8(plain.substr(before));
+      ASSERT_EQ(losslessUtf8(text), head + lossless + tail) << std::hex << value << " " << before;
+      ASSERT_EQ(terminalUtf8(text), head + terminal + tail) << std::hex << value << " " << before;
+    }
+  }
+}
+
 TEST(TextTest, DecimalText) {
   EXPECT_EQ(decimalText(0), u"0");
   EXPECT_EQ(decimalText(3221225472LL), u"3221225472");

@@ -2,6 +2,8 @@
 
 #include <locale.h>
 #include <clocale>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <iterator>
 
@@ -145,24 +147,40 @@ bool isControlAboveAscii(char16_t unit) {
 // Printable ASCII other than the backslash: copied as it is by every escape.
 bool isPlainAscii(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'\\'; }
 
+// Four units read as one 64-bit word, a unit to each 16-bit lane (in the machine's order, which
+// the test below does not depend on).
+constexpr uint64_t kLanes = 0x0001000100010001;
+constexpr uint64_t kLaneTops = kLanes << 15;
+
+// isPlainAscii of four units at once, without a branch. Each of the three tests sets the top
+// bit of a lane that fails it; a borrow or carry runs only from a lane that failed into the lanes
+// above it, so the lowest failing lane is always flagged and the answer is exact.
+bool allPlainAscii(uint64_t units) {
+  const uint64_t belowSpace = (units - kLanes * 0x20) & ~units & kLaneTops;
+  const uint64_t aboveTilde = ((units + kLanes * (0x7FFF - 0x7E)) | units) & kLaneTops;
+  const uint64_t backslashLanes = units ^ (kLanes * u'\\');
+  const uint64_t backslash = (backslashLanes - kLanes) & ~backslashLanes & kLaneTops;
+  return (belowSpace | aboveTilde | backslash) == 0;
+}
+
 // Copies the run of plain ASCII at `at`, narrowed, to `to`, and moves both past it. Most fields
-// are nothing else. Eight units at a time where all eight are plain, tested and copied without
-// a branch per unit (the compiler makes each a few vector instructions), then unit by unit.
+// are nothing else: four units are tested at a time, then the rest of the run one by one. The
+// pointers are copied in, as every byte written could otherwise be one of them.
 void copyPlainAscii(const char16_t*& at, const char16_t* end, char*& to) {
-  constexpr std::ptrdiff_t kGroup = 8;
-  while (end - at >= kGroup) {
-    unsigned plain = 1;
-    for (std::ptrdiff_t k = 0; k < kGroup; ++k) {
-      // isPlainAscii without a branch: one unsigned comparison covers both ends of the range.
-      plain &= static_cast<unsigned>(static_cast<char16_t>(at[k] - 0x20) < 0x5F) &
-               static_cast<unsigned>(at[k] != u'\\');
-    }
-    if (plain == 0) break;
-    for (std::ptrdiff_t k = 0; k < kGroup; ++k) to[k] = static_cast<char>(at[k]);
-    at += kGroup;
-    to += kGroup;
+  constexpr std::ptrdiff_t kGroup = sizeof(uint64_t) / sizeof(char16_t);
+  const char16_t* from = at;
+  char* into = to;
+  while (end - from >= kGroup) {
+    uint64_t units;
+    std::memcpy(&units, from, sizeof units);
+    if (!allPlainAscii(units)) break;
+    for (std::ptrdiff_t k = 0; k < kGroup; ++k) into[k] = static_cast<char>(from[k]);
+    from += kGroup;
+    into += kGroup;
   }
-  while (at != end && isPlainAscii(*at)) *to++ = static_cast<char>(*at++);
+  while (from != end && isPlainAscii(*from)) *into++ = static_cast<char>(*from++);
+  at = from;
+  to = into;
 }
 
 // The most bytes an escaped unit takes: \uNNNN; \xNN, and a pair's or a unit's UTF-8 take 4.

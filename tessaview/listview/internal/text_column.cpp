@@ -31,7 +31,7 @@ void copyUnits(char16_t* to, std::u16string_view from) {
 
 }  // namespace
 
-void TextColumn::setText(uint32_t row, std::u16string_view text) {
+void TextColumn::storeText(uint32_t row, std::u16string_view text) {
   if (text.size() > UINT32_MAX) throw RuntimeError(error::OutOfMemory, "text too long");
   const auto length = static_cast<uint32_t>(text.size());
   if (row >= spans_.size()) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,22 @@ class TextColumn {
     return {slotBase_[span.offset >> kSlotShift] + (span.offset & kSlotMask), span.length};
   }
   // Text may not point into this column's own storage.
-  void setText(uint32_t row, std::u16string_view text);
+  void setText(uint32_t row, std::u16string_view text) {
+    // Rows are mostly given their texts in order, each the row beyond the last, and most texts
+    // fit in the room left in the last block: such a text is copied and its span appended here,
+    // with nothing to replace and no garbage to weigh.
+    const std::size_t length = text.size();
+    if (row == spans_.size() && spans_.size() < spans_.capacity() && length > 0 &&
+        length <= tailCapacity_ - tailFill_) {
+      const auto offset = static_cast<uint32_t>(((slotBase_.size() - 1) << kSlotShift) + tailFill_);
+      std::memcpy(slotBase_.back() + tailFill_, text.data(), length * sizeof(char16_t));
+      tailFill_ += static_cast<uint32_t>(length);
+      spans_.push_back(Span{offset, static_cast<uint32_t>(length)});
+      liveUnits_ += length;
+      return;
+    }
+    storeText(row, text);
+  }
   // Empties the text of row without allocating, so that it can undo a setText whose row is then
   // not kept. The old text is garbage, compacted away by a later change.
   void dropText(uint32_t row) noexcept;
@@ -60,6 +76,8 @@ class TextColumn {
   static constexpr std::size_t kMaxSlots = (std::size_t{1} << 32) >> kSlotShift;
   static constexpr uint32_t kFirstBlockUnits = 256;
 
+  // setText for any row and text.
+  void storeText(uint32_t row, std::u16string_view text);
   // Stores text at the end of the buffer and returns its offset.
   uint32_t append(std::u16string_view text);
   uint32_t appendLong(std::u16string_view text);

@@ -2,6 +2,7 @@
 //   refresh  vs  readdir + one fstatat per file (the floor of any listing with sizes and dates),
 //                and vs the same with the statx calls shared out over threads (the parallel floor)
 //   click    vs  std::stable_sort of the same 20-character keys in a plain array
+//   the rows' name order  vs  std::sort of the same names
 // and the memory a row costs after a refresh. The 1M cases run only when a --benchmark_filter
 // picks them (for example --benchmark_filter=/1000000).
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "bench/generated_folder.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/control/internal/name_order.hpp"
 #include "tessaview/control/tessaview.hpp"
 
 namespace tessaview {
@@ -126,6 +129,37 @@ void BM_StableSortBaseline(benchmark::State& state) {
   }
 }
 
+// The names of a generated folder as a listing holds them, in the folder's order.
+std::vector<std::u16string> folderNames(const std::string& folder) {
+  std::vector<std::u16string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(decodeFileName(name));
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// The order a listing adds its rows in, beside a comparison sort of the same names.
+void BM_NameOrder(benchmark::State& state) {
+  const std::vector<std::u16string> owned =
+      folderNames(bench::generatedFolder(static_cast<int>(state.range(0))));
+  const std::vector<std::u16string_view> names(owned.begin(), owned.end());
+  for (auto _ : state) benchmark::DoNotOptimize(orderGreatestFirst(names).data());
+}
+
+void BM_NameOrderBaseline(benchmark::State& state) {
+  const std::vector<std::u16string> owned =
+      folderNames(bench::generatedFolder(static_cast<int>(state.range(0))));
+  const std::vector<std::u16string_view> names(owned.begin(), owned.end());
+  for (auto _ : state) {
+    std::vector<std::u16string_view> work = names;
+    std::sort(work.begin(), work.end(), std::greater<>());
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+
 // Bytes in use from the allocator: small blocks and the large ones it maps on their own.
 std::size_t heapInUse() {
   const struct mallinfo2 info = mallinfo2();
@@ -176,6 +210,12 @@ const bool registered = [] {
           ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("Memory/per_row", BM_MemoryPerRow)->Arg(size)->Iterations(1);
+    benchmark::RegisterBenchmark("NameOrder/rows", BM_NameOrder)
+        ->Arg(size)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("NameOrder/baseline_sort", BM_NameOrderBaseline)
+        ->Arg(size)
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -5,7 +5,6 @@
 #include <cassert>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/internal/column_sort_keys.hpp"
+#include "tessaview/control/internal/name_order.hpp"
 #include "tessaview/files/date_time.hpp"
 #include "tessaview/files/file_info.hpp"
 
@@ -86,68 +86,13 @@ std::u16string_view attributeFlagsInto(uint32_t attributes, char16_t (&out)[4]) 
   return std::u16string_view(out, 4);
 }
 
-// A name's place in File1 and the first eight code units after the prefix all names share,
-// packed so that comparing the numbers compares those units: most comparisons are decided
-// there, without reading the names, which lie scattered over a large buffer.
-struct NameKey {
-  uint64_t high;
-  uint64_t low;
-  int32_t index;
-};
-
-uint64_t packedUnits(std::u16string_view name, std::size_t from) {
-  uint64_t packed = 0;
-  for (std::size_t i = from; i < from + 4; ++i) {
-    // No name holds a NUL, so a shorter name's missing units order below every real one, as a
-    // prefix orders below the longer name.
-    const uint64_t unit = i < name.size() ? name[i] : 0;
-    packed = packed << 16 | unit;
-  }
-  return packed;
-}
-
-// Greater by UTF-16 code units, a longer text greater than its own prefix. Names in one folder
-// often share long prefixes, so equal runs are skipped four code units at a time.
-bool greaterByCodeUnits(std::u16string_view a, std::u16string_view b, std::size_t from) {
-  const std::size_t common = std::min(a.size(), b.size());
-  std::size_t i = std::min(from, common);
-  while (i + 4 <= common && std::memcmp(a.data() + i, b.data() + i, 4 * sizeof(char16_t)) == 0)
-    i += 4;
-  while (i < common && a[i] == b[i]) ++i;
-  return i < common ? a[i] > b[i] : a.size() > b.size();
-}
-
-// File1's names, greatest first by UTF-16 code units, as indexes into File1; O(n log n). This is
-// the order that repeated exchanges of neighbours give: File1 lists each name once, so no two
-// are equal and an unstable sort gives that same order.
-std::vector<int32_t> orderGreatestFirst(const FileListBox& files) {
-  const auto count = static_cast<std::size_t>(files.ListCount());
-  std::vector<std::u16string_view> names(count);
-  for (std::size_t j = 0; j < count; ++j) names[j] = files.List(static_cast<int32_t>(j));
-  // The units that every name begins with decide nothing, so the keys start after them.
-  std::size_t shared = names[0].size();
-  for (std::size_t j = 1; j < count && shared > 0; ++j) {
-    const std::size_t limit = std::min(shared, names[j].size());
-    shared = static_cast<std::size_t>(
-        std::mismatch(names[j].begin(), names[j].begin() + static_cast<std::ptrdiff_t>(limit),
-                      names[0].begin())
-            .first -
-        names[j].begin());
-  }
-  std::vector<NameKey> keys(count);
-  for (std::size_t j = 0; j < count; ++j) {
-    keys[j] = {packedUnits(names[j], shared), packedUnits(names[j], shared + 4),
-               static_cast<int32_t>(j)};
-  }
-  std::sort(keys.begin(), keys.end(), [&](const NameKey& a, const NameKey& b) {
-    if (a.high != b.high) return a.high > b.high;
-    if (a.low != b.low) return a.low > b.low;
-    return greaterByCodeUnits(names[static_cast<std::size_t>(a.index)],
-                              names[static_cast<std::size_t>(b.index)], shared + 8);
-  });
-  std::vector<int32_t> order(count);
-  for (std::size_t j = 0; j < count; ++j) order[j] = keys[j].index;
-  return order;
+// The order the rows are added in: File1's names greatest first by UTF-16 code units, as indexes
+// into File1. This is the order that repeated exchanges of neighbours give: File1 lists each
+// name once, so no two are equal.
+std::vector<int32_t> rowOrder(const FileListBox& files) {
+  std::vector<std::u16string_view> names(static_cast<std::size_t>(files.ListCount()));
+  for (std::size_t j = 0; j < names.size(); ++j) names[j] = files.List(static_cast<int32_t>(j));
+  return orderGreatestFirst(names);
 }
 
 // Groups the row changes of one operation into a single notice for whatever draws the list,
@@ -331,7 +276,7 @@ void Tessaview::LoadFileList() {
       ListView1.ListItems()->Clear();
       return;
     }
-    order = orderGreatestFirst(File1);
+    order = rowOrder(File1);
   } catch (const std::bad_alloc&) {
     throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
   }

@@ -1,0 +1,22 @@
+#pragma once
+
+// Internal to the control: the order a listing adds its rows in. Exported from a shared library
+// only so that the benchmarks reach it.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "tessaview/tessaview_control_export.hpp"
+
+namespace tessaview {
+
+// The positions of names, greatest name first by UTF-16 code units, a longer name greater than
+// its own prefix; names that are equal keep their order. O(n log n) comparisons at most, and
+// for most folders a few passes over 24-byte keys: each name's next eight units after those
+// all names share, sorted by radix, and only names that agree in all eight read further.
+TESSAVIEW_CONTROL_EXPORT std::vector<int32_t> orderGreatestFirst(
+    std::span<const std::u16string_view> names);
+
+}  // namespace tessaview

@@ -149,7 +149,7 @@ ListItem RowStore::itemAt(int32_t position) {
 std::u16string_view RowStore::textAt(int32_t position, int column) {
   if (position < 1 || position > count() || column < 0 || column > kTagColumn)
     throw RuntimeError(error::SubscriptOutOfRange);
-  settle();
+  if (hasPending()) settle();  // read once per cell of a printed list: the test stays inline
   const uint32_t row = order_[static_cast<std::size_t>(position - 1)];
   return columns_[static_cast<std::size_t>(column)].text(row);
 }

@@ -22,7 +22,7 @@ struct NameKey {
 };
 
 constexpr std::size_t kUnitsPerKey = 8;
-// Below this many keys a comparison sort costs less than the radix sort's counting.
+// Below this many keys a comparison sort is cheap, and needs no counting passes.
 constexpr std::size_t kRadixFrom = 1024;
 
 uint64_t packedUnits(std::u16string_view name, std::size_t from) {
@@ -142,14 +142,14 @@ void radixSort(std::span<NameKey> keys, std::span<NameKey> scratch) {
   }
 }
 
-// Sorts the keys of the names' units from `offset` on, then finds the runs of names that agree
-// in all eight units and are to be read further.
+// Keys still to be ordered by the names' units from `offset` on: keys[first, first + count).
 struct Run {
   std::size_t first;
   std::size_t count;
   std::size_t offset;
 };
 
+// Keys the names' eight units from `offset` on, and sorts them by those.
 void sortRun(std::span<const std::u16string_view> names, std::span<NameKey> keys,
              std::span<NameKey> scratch, std::size_t offset) {
   for (NameKey& key : keys) {

@@ -13,9 +13,10 @@
 namespace tessaview {
 
 // The positions of names, greatest name first by UTF-16 code units, a longer name greater than
-// its own prefix; names that are equal keep their order. O(n log n) comparisons at most, and
-// for most folders a few passes over 24-byte keys: each name's next eight units after those
-// all names share, sorted by radix, and only names that agree in all eight read further.
+// its own prefix; names that are equal keep their order. Each name's next eight units after
+// those all names share are sorted as a 24-byte key, by radix (O(n) a pass, a pass for each
+// byte in which keys differ) or, for fewer than a thousand, by comparison; only names that
+// agree in all eight are read further, eight units at a time.
 TESSAVIEW_CONTROL_EXPORT std::vector<int32_t> orderGreatestFirst(
     std::span<const std::u16string_view> names);
 

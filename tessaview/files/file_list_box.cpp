@@ -236,14 +236,10 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
                              progressInterval_);
   }
   stream.reset();
-  const bool shared =
-      lookUpThreads_ > 1 || (lookUpThreads_ == 0 && entries.size() >= kThreadedFrom);
-  const std::size_t threads =
-      lookUpThreads_ > 1 ? std::min(lookUpThreads_, kMaxLookUpThreads) : LookUpPool::localThreads();
+  const std::size_t threads = threadsFor(entries.size());
   RepeatedNames::mark(
       nameHashes, [&entries](std::size_t i) { return entries[i].name(); },
-      [&entries](std::size_t i) { entries[i].repeated = true; }, shared ? threads : 1,
-      shared ? threads : 1);
+      [&entries](std::size_t i) { entries[i].repeated = true; }, threads, threads);
   enumeration.bytes = std::move(bytes);
   enumeration.entries = std::move(entries);
   enumeration.nameHashes = std::move(nameHashes);
@@ -280,21 +276,52 @@ void FileListBox::settle() const {
   const Enumeration& enumeration = *unsettled_;
   const FolderReader& folder = enumeration.folder;
   const std::size_t count = enumeration.entries.size();
+  const auto listed = [&enumeration](std::size_t i) {
+    const Enumeration::Entry& entry = enumeration.entries[i];
+    return !entry.repeated && isListed(entry.found);
+  };
 
-  std::u16string names;
-  std::vector<std::pair<uint32_t, uint32_t>> nameSpans;
-  std::vector<FileDetails> details;
-  std::vector<std::pair<uint32_t, int>> failures;
-  // Sized once: a grown buffer would keep up to as much again unused, for every name.
+  // Gathered in two passes over runs of entries, both shared out over the look-up threads
+  // where the folder is large: what each run keeps, then each run's names and details written
+  // at the place the runs before it leave.
+  const std::size_t threads = threadsFor(count);
+  const std::size_t runs = threads > 1 ? threads * 4 : 1;
+  const std::size_t runLength = (count + runs - 1) / std::max<std::size_t>(runs, 1);
+  struct Run {
+    std::size_t begin = 0, end = 0;
+    std::size_t kept = 0, units = 0;  // rows and name units in the run, then where they start
+    bool someGone = false;
+    std::vector<std::pair<uint32_t, int>> failures;
+  };
+  std::vector<Run> parts(runs);
+  for (std::size_t r = 0; r < runs; ++r) {
+    parts[r].begin = std::min(count, r * runLength);
+    parts[r].end = std::min(count, parts[r].begin + runLength);
+  }
+  const auto overRuns = [&](const auto& work) {
+    LookUpPool::shared().run(
+        0, runs, {1, threads},
+        [&](std::size_t begin, std::size_t end) {
+          for (std::size_t r = begin; r < end; ++r) work(parts[r]);
+        },
+        {}, progressInterval_);
+  };
+  overRuns([&](Run& run) {
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      const Enumeration::Entry& entry = enumeration.entries[i];
+      run.someGone = run.someGone || entry.found.kind == FolderReader::EntryKind::Gone;
+      if (!listed(i)) continue;
+      ++run.kept;
+      run.units += entry.nameLength;
+    }
+  });
   std::size_t kept = 0;
   std::size_t totalLength = 0;
   bool someGone = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Enumeration::Entry& entry = enumeration.entries[i];
-    someGone = someGone || entry.found.kind == FolderReader::EntryKind::Gone;
-    if (entry.repeated || !isListed(entry.found)) continue;
-    ++kept;
-    totalLength += entry.nameLength;
+  for (Run& run : parts) {
+    someGone = someGone || run.someGone;
+    kept += std::exchange(run.kept, kept);
+    totalLength += std::exchange(run.units, totalLength);
   }
   // Files vanish one by one; a folder that vanished as a whole is an error, not an empty list.
   if (someGone && folder.removed()) {
@@ -302,33 +329,47 @@ void FileListBox::settle() const {
                        "folder removed: " + toDisplayUtf8(decodeFileName(folder.pathBytes())));
   }
   if (totalLength > UINT32_MAX) throw RuntimeError(error::OutOfMemory, "names too long");
-  names.reserve(totalLength);
-  nameSpans.reserve(kept);
-  details.reserve(kept);
-  for (std::size_t i = 0; i < count; ++i) {
-    const Enumeration::Entry& entry = enumeration.entries[i];
-    const FolderReader::EntryLookUp& result = entry.found;
-    if (entry.repeated || !isListed(result)) continue;
-    if (result.kind == FolderReader::EntryKind::Failed)
-      failures.emplace_back(static_cast<uint32_t>(nameSpans.size()), result.failure);
-    nameSpans.emplace_back(static_cast<uint32_t>(names.size()), entry.nameLength);
-    if (entry.ascii) {
-      // Widened in place: appending a range of another character type would build a
-      // temporary string for every name.
-      const std::size_t at = names.size();
-      names.resize(at + entry.byteLength);
-      std::copy_n(entry.bytes, entry.byteLength, names.begin() + static_cast<std::ptrdiff_t>(at));
-    } else {
-      names += decodeFileName(entry.name());
+  // Sized once: a grown buffer would keep up to as much again unused, for every name.
+  std::u16string names(totalLength, u'\0');
+  std::vector<std::pair<uint32_t, uint32_t>> nameSpans(kept);
+  std::vector<FileDetails> details(kept);
+  overRuns([&](Run& run) {
+    std::size_t row = run.kept;
+    std::size_t unit = run.units;
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      if (!listed(i)) continue;
+      const Enumeration::Entry& entry = enumeration.entries[i];
+      if (entry.found.kind == FolderReader::EntryKind::Failed)
+        run.failures.emplace_back(static_cast<uint32_t>(row), entry.found.failure);
+      nameSpans[row] = {static_cast<uint32_t>(unit), entry.nameLength};
+      if (entry.ascii) {
+        std::copy_n(entry.bytes, entry.byteLength,
+                    names.begin() + static_cast<std::ptrdiff_t>(unit));
+      } else {
+        const std::u16string decoded = decodeFileName(entry.name());
+        std::copy(decoded.begin(), decoded.end(),
+                  names.begin() + static_cast<std::ptrdiff_t>(unit));
+      }
+      unit += entry.nameLength;
+      details[row] = entry.found.details;
+      ++row;
     }
-    details.push_back(result.details);
-  }
+  });
+  std::vector<std::pair<uint32_t, int>> failures;
+  for (const Run& run : parts)
+    failures.insert(failures.end(), run.failures.begin(), run.failures.end());
   names_ = std::move(names);
   nameSpans_ = std::move(nameSpans);
   details_ = std::move(details);
   failures_ = std::move(failures);
   lookUpsReleased_ = false;
   unsettled_ = nullptr;
+}
+
+std::size_t FileListBox::threadsFor(std::size_t items) const {
+  if (lookUpThreads_ > 1) return std::min(lookUpThreads_, kMaxLookUpThreads);
+  if (lookUpThreads_ == 1 || items < kThreadedFrom) return 1;
+  return LookUpPool::localThreads();
 }
 
 void FileListBox::checkIndex(int32_t index) const {

@@ -91,6 +91,8 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   // read after a change; raises what reading the folder raises, and 76 for a folder removed.
   void settle() const;
   void checkIndex(int32_t index) const;
+  // The threads that share a job over `items` of this listing: 1 for a small one.
+  std::size_t threadsFor(std::size_t items) const;
   void checkLookUpsKept() const;
 
   std::u16string path_;

@@ -3,7 +3,10 @@
 //   StableSortKeys std::stable_sort of the same keys as std::u16string in a plain array
 //   StableSortArrays  the same with std::array<char16_t, 20>
 // and the memory a row costs (RowMemory: mallinfo2 delta of building the rows, then after ten
-// column-click cycles). 100k rows by default; the 1M cases run when a --benchmark_filter picks
+// column-click cycles). Adding a listing's rows, beside the memory's own speed:
+//   AppendRows     ListView::appendRow, a whole row a call, in one update batch
+//   AddAndSetRows  ListItems::Add and the five setters, as rows were added before appendRow
+//   CopyTexts      the same texts copied into one flat buffer, with an offset and length each 100k rows by default; the 1M cases run when a --benchmark_filter picks
 // them (for example --benchmark_filter=/1000000).
 
 #include <benchmark/benchmark.h>
@@ -16,6 +19,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tessaview/base/text.hpp"
@@ -70,6 +75,65 @@ void fillRows(ListView& view, int rows, bool sizesAsKeys) {
     item.setSubItems(4, u"   a");
   }
   view.endUpdate();
+}
+
+// The texts of a listing's rows, six a row, as the control gives them.
+struct RowTexts {
+  std::vector<std::u16string> names;
+  std::vector<std::u16string> sizes;
+  std::array<std::u16string_view, ListView::kTagColumn + 1> row(std::size_t i) const {
+    return {names[i], u"txt", sizes[i], u"2024/03/15 12:34:56", u"   a", u"      45366.52425926"};
+  }
+};
+
+template <typename AddRow>
+void addRows(benchmark::State& state, AddRow addRow) {
+  const int rows = static_cast<int>(state.range(0));
+  const RowTexts texts{nameTexts(rows), sizeTexts(rows)};
+  for (auto _ : state) {
+    auto view = std::make_unique<ListView>();
+    view->beginUpdate();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rows); ++i) addRow(*view, texts.row(i));
+    view->endUpdate();
+    state.PauseTiming();
+    view.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_AppendRows(benchmark::State& state) {
+  addRows(state, [](ListView& view, const auto& row) { view.appendRow(row); });
+}
+
+void BM_AddAndSetRows(benchmark::State& state) {
+  addRows(state, [](ListView& view, const auto& row) {
+    const ListItem item = view.ListItems()->Add(row[0]);
+    for (int sub = 1; sub <= 4; ++sub) item.setSubItems(sub, row[static_cast<std::size_t>(sub)]);
+    item.setTag(row[ListView::kTagColumn]);
+  });
+}
+
+void BM_CopyTexts(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const RowTexts texts{nameTexts(rows), sizeTexts(rows)};
+  for (auto _ : state) {
+    std::vector<char16_t> units;
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rows); ++i) {
+      for (const std::u16string_view text : texts.row(i)) {
+        spans.emplace_back(static_cast<uint32_t>(units.size()), static_cast<uint32_t>(text.size()));
+        units.insert(units.end(), text.begin(), text.end());
+      }
+    }
+    benchmark::DoNotOptimize(units.data());
+    benchmark::DoNotOptimize(spans.data());
+    state.PauseTiming();
+    units = {};
+    spans = {};
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_SortedTrue(benchmark::State& state) {
@@ -175,6 +239,9 @@ BENCHMARK(BM_SortedTrue)->Apply(rowCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortKeys)->Apply(rowCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortArrays)->Apply(rowCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowMemory)->Apply(rowCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AppendRows)->Apply(rowCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAndSetRows)->Apply(rowCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyTexts)->Apply(rowCounts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessaview

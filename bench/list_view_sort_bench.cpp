@@ -6,7 +6,8 @@
 // column-click cycles). Adding a listing's rows, beside the memory's own speed:
 //   AppendRows     ListView::appendRow, a whole row a call, in one update batch
 //   AddAndSetRows  ListItems::Add and the five setters, as rows were added before appendRow
-//   CopyTexts      the same texts copied into one flat buffer, with an offset and length each 100k rows by default; the 1M cases run when a --benchmark_filter picks
+//   CopyTexts      the same texts copied into one flat buffer of their size, with an offset and
+//                  length each 100k rows by default; the 1M cases run when a --benchmark_filter picks
 // them (for example --benchmark_filter=/1000000).
 
 #include <benchmark/benchmark.h>
@@ -86,8 +87,18 @@ struct RowTexts {
   }
 };
 
+// The allocator keeps what was freed, as a long-running host's does once it has listed a large
+// folder (its thresholds grow with the blocks freed). Without this the case that runs first
+// pays the page faults of memory handed back to the system at each iteration (two thirds of
+// its time at 100k rows on the measuring machine), and the cases after it do not.
+void keepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
 template <typename AddRow>
 void addRows(benchmark::State& state, AddRow addRow) {
+  keepFreedMemory();
   const int rows = static_cast<int>(state.range(0));
   const RowTexts texts{nameTexts(rows), sizeTexts(rows)};
   for (auto _ : state) {
@@ -115,11 +126,19 @@ void BM_AddAndSetRows(benchmark::State& state) {
 }
 
 void BM_CopyTexts(benchmark::State& state) {
+  keepFreedMemory();
   const int rows = static_cast<int>(state.range(0));
   const RowTexts texts{nameTexts(rows), sizeTexts(rows)};
+  std::size_t totalUnits = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(rows); ++i) {
+    for (const std::u16string_view text : texts.row(i)) totalUnits += text.size();
+  }
   for (auto _ : state) {
+    // Made to measure, so that no growth copies what was written.
     std::vector<char16_t> units;
+    units.reserve(totalUnits);
     std::vector<std::pair<uint32_t, uint32_t>> spans;
+    spans.reserve(static_cast<std::size_t>(rows) * (ListView::kTagColumn + 1));
     for (std::size_t i = 0; i < static_cast<std::size_t>(rows); ++i) {
       for (const std::u16string_view text : texts.row(i)) {
         spans.emplace_back(static_cast<uint32_t>(units.size()), static_cast<uint32_t>(text.size()));

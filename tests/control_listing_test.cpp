@@ -22,6 +22,7 @@
 #include "tessaview/files/date_time.hpp"
 #include "tessaview/files/internal/dos_attributes.hpp"
 #include "tessaview/files/internal/look_up_pool.hpp"
+#include "tests/support/address_space.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
@@ -470,21 +471,7 @@ TEST_F(ListingTest, AFolderSwappedDuringTheListingGivesOnlyTheListedFoldersFiles
   EXPECT_EQ(column(2), "3|2|1");
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TESSAVIEW_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TESSAVIEW_UNDER_SANITIZER 1
-#endif
-#endif
-
-// The address space this process uses now, in bytes.
-[[maybe_unused]] std::size_t addressSpaceInUse() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
+using test::addressSpaceInUse;
 
 TEST_F(ListingTest, MemoryRunningOutIsError7AndLeavesTheListAsItWas) {
 #ifdef TESSAVIEW_UNDER_SANITIZER

@@ -17,6 +17,7 @@
 #include "tessaview/base/text.hpp"
 #include "tessaview/listview/list_view.hpp"
 #include "tessaview/listview/text_order.hpp"
+#include "tests/support/address_space.hpp"
 #include "tests/support/error_number.hpp"
 
 namespace tessaview {
@@ -592,21 +593,7 @@ TEST(ListViewTest, AnAppendedRowIsTheRowAddAndTheSettersMakeToldAsAdded) {
   EXPECT_EQ(appended.ListItems()->Item(2).Tag(), u"t");
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TESSAVIEW_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TESSAVIEW_UNDER_SANITIZER 1
-#endif
-#endif
-
-// The address space this process uses now, in bytes.
-[[maybe_unused]] std::size_t addressSpaceInUse() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
+using test::addressSpaceInUse;
 
 // The row is counted only once all its texts are stored: memory running out at its last text
 // (the tag) leaves no row, tells nothing, and leaves nothing behind that a later row would show.

@@ -41,14 +41,39 @@ struct FileListBox::Enumeration {
 
     std::string_view name() const { return {bytes, byteLength}; }
   };
+
+  // The entries read so far, and each name's hash beside them, so that sharing out the names
+  // by hash reads 4 bytes an entry. One thread adds; the look-up workers reach the entries it
+  // has handed them.
+  struct Entries {
+    std::size_t size() const { return list.size(); }
+    Entry& operator[](std::size_t i) { return list[i]; }
+    const Entry& operator[](std::size_t i) const { return list[i]; }
+    void add(std::string_view name, unsigned char type, bool ascii, std::size_t nameLength) {
+      if (list.size() >= UINT32_MAX - 1)
+        throw RuntimeError(error::OutOfMemory, "too many files in one folder");
+      char* const copy = bytes.append(name.size() + 1);
+      std::copy(name.begin(), name.end(), copy);
+      copy[name.size()] = '\0';
+      Entry& entry = list.emplaceBack();
+      entry.bytes = copy;
+      entry.byteLength = static_cast<uint32_t>(name.size());
+      entry.nameLength = static_cast<uint32_t>(nameLength);
+      entry.type = type;
+      entry.ascii = ascii;
+      hashes.emplaceBack() = RepeatedNames::hashOf(name);
+    }
+
+    StableBytes bytes;
+    StableArray<Entry> list;
+    StableArray<uint32_t> hashes;
+  };
+
   explicit Enumeration(std::string folderBytes) : folder(std::move(folderBytes)) {}
 
   FolderReader folder;
   bool entriesRead = false;
-  StableBytes bytes;
-  StableArray<Entry> entries;
-  // Beside the entries, so that sharing out the names by hash reads 4 bytes an entry.
-  StableArray<uint32_t> nameHashes;
+  Entries entries;
 };
 
 namespace {
@@ -129,12 +154,71 @@ std::shared_ptr<FileListBox::Enumeration> FileListBox::open(const std::u16string
 
 namespace {
 
-// How the look-ups of a folder being read are shared out: from which entry on the workers take
-// them, in batches of which size, and how often the entries read are handed to them.
-struct LookUpPlan {
-  std::size_t streamFrom = SIZE_MAX;  // no stream: looked up once the folder is read
-  LookUpPool::Shape shape;
-  std::size_t offerEvery = 256;
+// The look-ups of a folder being read. A folder of a few hundred files is looked up on the
+// calling thread once it is read. A larger one has its look-ups shared out while it is still
+// being read: the first few are timed on the calling thread, to tell a slow file system (a
+// network share, FUSE), whose look-ups want deeper concurrency. A forced thread count shares
+// out every folder's look-ups, one file a batch, from the first entry on.
+class StreamedLookUps {
+ public:
+  using LookUp = std::function<void(std::size_t, std::size_t)>;
+  StreamedLookUps(std::size_t forcedThreads, LookUp lookUp)
+      : forcedThreads_(forcedThreads), lookUp_(std::move(lookUp)) {
+    if (forcedThreads_ > 1) {
+      streamFrom_ = 1;
+      shape_ = {1, forcedThreads_, true};
+      offerEvery_ = 64;
+    } else if (forcedThreads_ == 0) {
+      streamFrom_ = kThreadedFrom;
+    }
+  }
+
+  // `count` entries are read and may be looked up.
+  void read(std::size_t count) {
+    if (stream_) {
+      if (count - offered_ < offerEvery_) return;
+      stream_->offer(count);
+      offered_ = count;
+    } else if (count == streamFrom_) {
+      start();
+    }
+  }
+
+  // All `count` entries are read: returns once every one is looked up, with progress on the
+  // calling thread.
+  void finish(std::size_t count, const std::function<void(std::size_t)>& report,
+              std::chrono::nanoseconds interval) {
+    if (stream_) {
+      stream_->finish(count, report, interval);
+      stream_.reset();
+    } else {
+      LookUpPool::shared().run(0, count, {count, 1}, lookUp_, report, interval);
+    }
+  }
+
+ private:
+  void start() {
+    std::size_t first = 0;
+    if (forcedThreads_ == 0) {
+      const auto started = std::chrono::steady_clock::now();
+      lookUp_(0, kProbeLookUps);
+      first = kProbeLookUps;
+      const bool slow = std::chrono::steady_clock::now() - started > kSlowLookUp * kProbeLookUps;
+      shape_ = slow ? LookUpPool::Shape{4, LookUpPool::kSlowThreads}
+                    : LookUpPool::Shape{256, LookUpPool::localThreads()};
+      offerEvery_ = slow ? 64 : 256;
+    }
+    stream_.emplace(LookUpPool::shared(), first, shape_, lookUp_);
+    offered_ = first;
+  }
+
+  std::size_t forcedThreads_;
+  LookUp lookUp_;
+  std::size_t streamFrom_ = SIZE_MAX;  // none: looked up once the folder is read
+  LookUpPool::Shape shape_;
+  std::size_t offerEvery_ = 256;
+  std::optional<LookUpPool::Stream> stream_;
+  std::size_t offered_ = 0;
 };
 
 }  // namespace
@@ -145,16 +229,8 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
   const FolderReader& folder = enumeration.folder;
   folder.prepareForLookUps();
   // Built here and moved in at the end, so that a failure leaves the enumeration unread.
-  StableBytes bytes;
-  StableArray<Enumeration::Entry> entries;
-  StableArray<uint32_t> nameHashes;
+  Enumeration::Entries entries;
   std::u16string decoded;  // a name not all ASCII, for the pattern
-  const auto lookUp = [&entries, &folder](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      Enumeration::Entry& entry = entries[i];
-      entry.found = folder.lookUpEntry(entry.bytes, entry.type);
-    }
-  };
   const std::function<void(std::size_t)> report = [this, &entries](std::size_t done) {
     if (progress_) {
       progress_({ListingProgress::Stage::LookingUp, static_cast<int64_t>(done),
@@ -162,87 +238,40 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
                  std::chrono::steady_clock::now() - listingStarted_});
     }
   };
-
-  // A folder of a few hundred files is looked up on this thread once it is read. A larger one
-  // has its look-ups shared out while it is still being read: the first few are timed here, to
-  // tell a slow file system (a network share, FUSE), whose look-ups want deeper concurrency.
-  LookUpPlan plan;
-  if (lookUpThreads_ > 1) {
-    plan.streamFrom = 1;
-    plan.shape = {1, std::min(lookUpThreads_, kMaxLookUpThreads), true};
-    plan.offerEvery = 64;
-  } else if (lookUpThreads_ == 0) {
-    plan.streamFrom = kThreadedFrom;
-  }
-  std::optional<LookUpPool::Stream> stream;  // after the storage it reads, so destroyed first
-  std::size_t offered = 0;
-  const auto startStream = [&] {
-    std::size_t first = 0;
-    if (lookUpThreads_ == 0) {
-      const auto start = std::chrono::steady_clock::now();
-      lookUp(0, kProbeLookUps);
-      first = kProbeLookUps;
-      const bool slow = std::chrono::steady_clock::now() - start > kSlowLookUp * kProbeLookUps;
-      plan.shape = slow ? LookUpPool::Shape{4, LookUpPool::kSlowThreads}
-                        : LookUpPool::Shape{256, LookUpPool::localThreads()};
-      plan.offerEvery = slow ? 64 : 256;
-    }
-    stream.emplace(LookUpPool::shared(), first, plan.shape, lookUp);
-    offered = first;
-  };
-
-  readEntries(
-      folder.fd(), folder.pathBytes(),
-      [&](std::string_view name, unsigned char type) {
-        // Decoded to be matched; the names are decoded for good once the rows are known.
-        const bool ascii = isAscii(name);
-        std::size_t nameLength = name.size();
-        if (!ascii) {
-          decoded = decodeFileName(name);
-          nameLength = decoded.size();
-        }
-        if (!matcher.matchesEverything()) {
-          if (ascii) decoded.assign(name.begin(), name.end());
-          if (!matcher.matches(decoded)) return;
-        }
-        if (entries.size() >= UINT32_MAX - 1)
-          throw RuntimeError(error::OutOfMemory, "too many files in one folder");
-        char* const copy = bytes.append(name.size() + 1);
-        std::copy(name.begin(), name.end(), copy);
-        copy[name.size()] = '\0';
-        Enumeration::Entry& entry = entries.emplaceBack();
-        entry.bytes = copy;
-        entry.byteLength = static_cast<uint32_t>(name.size());
-        entry.nameLength = static_cast<uint32_t>(nameLength);
-        entry.type = type;
-        entry.ascii = ascii;
-        nameHashes.emplaceBack() = RepeatedNames::hashOf(name);
-        const std::size_t count = entries.size();
-        if (stream) {
-          if (count - offered >= plan.offerEvery) {
-            stream->offer(count);
-            offered = count;
+  {
+    // Destroyed before the entries it reads, also when reading the folder fails.
+    StreamedLookUps lookUps(std::min(lookUpThreads_, kMaxLookUpThreads),
+                            [&entries, &folder](std::size_t begin, std::size_t end) {
+                              for (std::size_t i = begin; i < end; ++i) {
+                                Enumeration::Entry& entry = entries[i];
+                                entry.found = folder.lookUpEntry(entry.bytes, entry.type);
+                              }
+                            });
+    readEntries(
+        folder.fd(), folder.pathBytes(),
+        [&](std::string_view name, unsigned char type) {
+          // Decoded to be matched; the names are decoded for good once the rows are known.
+          const bool ascii = isAscii(name);
+          std::size_t nameLength = name.size();
+          if (!ascii) {
+            decoded = decodeFileName(name);
+            nameLength = decoded.size();
           }
-        } else if (count == plan.streamFrom) {
-          startStream();
-        }
-      },
-      progress_, progressInterval_, listingStarted_);
-
-  if (stream) {
-    stream->finish(entries.size(), report, progressInterval_);
-  } else {
-    LookUpPool::shared().run(0, entries.size(), {entries.size(), 1}, lookUp, report,
-                             progressInterval_);
+          if (!matcher.matchesEverything()) {
+            if (ascii) decoded.assign(name.begin(), name.end());
+            if (!matcher.matches(decoded)) return;
+          }
+          entries.add(name, type, ascii, nameLength);
+          lookUps.read(entries.size());
+        },
+        progress_, progressInterval_, listingStarted_);
+    lookUps.finish(entries.size(), report, progressInterval_);
   }
-  stream.reset();
   const std::size_t threads = threadsFor(entries.size());
   RepeatedNames::mark(
-      nameHashes, [&entries](std::size_t i) { return entries[i].name(); },
+      entries.hashes, [&entries](std::size_t i) { return entries[i].name(); },
       [&entries](std::size_t i) { entries[i].repeated = true; }, threads, threads);
-  enumeration.bytes = std::move(bytes);
   enumeration.entries = std::move(entries);
-  enumeration.nameHashes = std::move(nameHashes);
   enumeration.entriesRead = true;
 }
 
@@ -265,6 +294,41 @@ void FileListBox::setPattern(const std::u16string& pattern) {
   nameSpans_.clear();
 }
 
+namespace {
+
+// A run of entries that one thread gathers: first how many rows and name units it keeps, then,
+// with those made into where its rows and names start, its rows.
+struct GatherRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t rows = 0;
+  std::size_t units = 0;
+  bool someGone = false;
+  std::vector<std::pair<uint32_t, int>> failures;  // (row, errno)
+};
+
+// `count` entries in runs of nearly equal length.
+std::vector<GatherRun> runsOver(std::size_t count, std::size_t runs) {
+  std::vector<GatherRun> over(runs);
+  for (std::size_t r = 0; r < runs; ++r) {
+    over[r].begin = count / runs * r + std::min(r, count % runs);
+    over[r].end = count / runs * (r + 1) + std::min(r + 1, count % runs);
+  }
+  return over;
+}
+
+void forEachRun(std::vector<GatherRun>& runs, std::size_t threads,
+                const std::function<void(GatherRun&)>& work) {
+  LookUpPool::shared().run(
+      0, runs.size(), {1, threads},
+      [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) work(runs[r]);
+      },
+      {}, kProgressInterval);
+}
+
+}  // namespace
+
 void FileListBox::settle() const {
   if (!unsettled_) return;
   if (!unsettled_->entriesRead) {
@@ -273,82 +337,63 @@ void FileListBox::settle() const {
       unsettled_ = std::make_shared<Enumeration>(unsettled_->folder.pathBytes());
     readMatching(*unsettled_, pattern_);
   }
-  const Enumeration& enumeration = *unsettled_;
-  const FolderReader& folder = enumeration.folder;
-  const std::size_t count = enumeration.entries.size();
-  const auto listed = [&enumeration](std::size_t i) {
-    const Enumeration::Entry& entry = enumeration.entries[i];
-    return !entry.repeated && isListed(entry.found);
-  };
+  gather(*unsettled_);
+  lookUpsReleased_ = false;
+  unsettled_ = nullptr;
+}
 
-  // Gathered in two passes over runs of entries, both shared out over the look-up threads
-  // where the folder is large: what each run keeps, then each run's names and details written
-  // at the place the runs before it leave.
-  const std::size_t threads = threadsFor(count);
-  const std::size_t runs = threads > 1 ? threads * 4 : 1;
-  const std::size_t runLength = (count + runs - 1) / std::max<std::size_t>(runs, 1);
-  struct Run {
-    std::size_t begin = 0, end = 0;
-    std::size_t kept = 0, units = 0;  // rows and name units in the run, then where they start
-    bool someGone = false;
-    std::vector<std::pair<uint32_t, int>> failures;
+void FileListBox::gather(const Enumeration& enumeration) const {
+  const Enumeration::Entries& entries = enumeration.entries;
+  const auto listed = [&entries](std::size_t i) {
+    return !entries[i].repeated && isListed(entries[i].found);
   };
-  std::vector<Run> parts(runs);
-  for (std::size_t r = 0; r < runs; ++r) {
-    parts[r].begin = std::min(count, r * runLength);
-    parts[r].end = std::min(count, parts[r].begin + runLength);
-  }
-  const auto overRuns = [&](const auto& work) {
-    LookUpPool::shared().run(
-        0, runs, {1, threads},
-        [&](std::size_t begin, std::size_t end) {
-          for (std::size_t r = begin; r < end; ++r) work(parts[r]);
-        },
-        {}, progressInterval_);
-  };
-  overRuns([&](Run& run) {
+  // Two passes over runs of entries, shared out over the look-up threads where the folder is
+  // large: what each run keeps, then each run's names and details written where the runs
+  // before it leave off.
+  const std::size_t threads = threadsFor(entries.size());
+  std::vector<GatherRun> runs = runsOver(entries.size(), threads > 1 ? threads * 4 : 1);
+  forEachRun(runs, threads, [&](GatherRun& run) {
     for (std::size_t i = run.begin; i < run.end; ++i) {
-      const Enumeration::Entry& entry = enumeration.entries[i];
-      run.someGone = run.someGone || entry.found.kind == FolderReader::EntryKind::Gone;
+      run.someGone = run.someGone || entries[i].found.kind == FolderReader::EntryKind::Gone;
       if (!listed(i)) continue;
-      ++run.kept;
-      run.units += entry.nameLength;
+      ++run.rows;
+      run.units += entries[i].nameLength;
     }
   });
-  std::size_t kept = 0;
-  std::size_t totalLength = 0;
+  std::size_t rows = 0;
+  std::size_t units = 0;
   bool someGone = false;
-  for (Run& run : parts) {
+  for (GatherRun& run : runs) {
     someGone = someGone || run.someGone;
-    kept += std::exchange(run.kept, kept);
-    totalLength += std::exchange(run.units, totalLength);
+    rows += std::exchange(run.rows, rows);
+    units += std::exchange(run.units, units);
   }
   // Files vanish one by one; a folder that vanished as a whole is an error, not an empty list.
+  const FolderReader& folder = enumeration.folder;
   if (someGone && folder.removed()) {
     throw RuntimeError(error::PathNotFound,
                        "folder removed: " + toDisplayUtf8(decodeFileName(folder.pathBytes())));
   }
-  if (totalLength > UINT32_MAX) throw RuntimeError(error::OutOfMemory, "names too long");
+  if (units > UINT32_MAX) throw RuntimeError(error::OutOfMemory, "names too long");
   // Sized once: a grown buffer would keep up to as much again unused, for every name.
-  std::u16string names(totalLength, u'\0');
-  std::vector<std::pair<uint32_t, uint32_t>> nameSpans(kept);
-  std::vector<FileDetails> details(kept);
-  overRuns([&](Run& run) {
-    std::size_t row = run.kept;
+  std::u16string names(units, u'\0');
+  std::vector<std::pair<uint32_t, uint32_t>> nameSpans(rows);
+  std::vector<FileDetails> details(rows);
+  forEachRun(runs, threads, [&](GatherRun& run) {
+    std::size_t row = run.rows;
     std::size_t unit = run.units;
     for (std::size_t i = run.begin; i < run.end; ++i) {
       if (!listed(i)) continue;
-      const Enumeration::Entry& entry = enumeration.entries[i];
+      const Enumeration::Entry& entry = entries[i];
       if (entry.found.kind == FolderReader::EntryKind::Failed)
         run.failures.emplace_back(static_cast<uint32_t>(row), entry.found.failure);
       nameSpans[row] = {static_cast<uint32_t>(unit), entry.nameLength};
+      const auto to = names.begin() + static_cast<std::ptrdiff_t>(unit);
       if (entry.ascii) {
-        std::copy_n(entry.bytes, entry.byteLength,
-                    names.begin() + static_cast<std::ptrdiff_t>(unit));
+        std::copy_n(entry.bytes, entry.byteLength, to);
       } else {
         const std::u16string decoded = decodeFileName(entry.name());
-        std::copy(decoded.begin(), decoded.end(),
-                  names.begin() + static_cast<std::ptrdiff_t>(unit));
+        std::copy(decoded.begin(), decoded.end(), to);
       }
       unit += entry.nameLength;
       details[row] = entry.found.details;
@@ -356,14 +401,12 @@ void FileListBox::settle() const {
     }
   });
   std::vector<std::pair<uint32_t, int>> failures;
-  for (const Run& run : parts)
+  for (const GatherRun& run : runs)
     failures.insert(failures.end(), run.failures.begin(), run.failures.end());
   names_ = std::move(names);
   nameSpans_ = std::move(nameSpans);
   details_ = std::move(details);
   failures_ = std::move(failures);
-  lookUpsReleased_ = false;
-  unsettled_ = nullptr;
 }
 
 std::size_t FileListBox::threadsFor(std::size_t items) const {

@@ -90,6 +90,8 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   // files with the system attribute, and keeps the names of the rest. Runs once, on the first
   // read after a change; raises what reading the folder raises, and 76 for a folder removed.
   void settle() const;
+  // Keeps the names, details and failures of the entries that stand as files, in order.
+  void gather(const Enumeration& enumeration) const;
   void checkIndex(int32_t index) const;
   // The threads that share a job over `items` of this listing: 1 for a small one.
   std::size_t threadsFor(std::size_t items) const;

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,10 @@ namespace tessaview {
 template <typename T, std::size_t kFirstBlock = 1024>
 class StableArray {
   static_assert(std::has_single_bit(kFirstBlock));
+  // Blocks are raw storage, elements made in place as they are added and never destroyed: a
+  // block's memory is touched only as far as it is used (a large block, half empty, costs no
+  // page faults for its empty half).
+  static_assert(std::is_trivially_destructible_v<T>);
 
  public:
   std::size_t size() const { return size_; }
@@ -30,12 +36,11 @@ class StableArray {
   // A new element at the end, value-initialized.
   T& emplaceBack() {
     const auto [block, offset] = placeOf(size_);
-    if (!blocks_[block]) blocks_[block] = std::make_unique<T[]>(kFirstBlock << block);
+    if (!blocks_[block]) blocks_[block] = Block(new Storage[kFirstBlock << block]);
+    T* const element = new (&blocks_[block][offset]) T{};
     ++size_;
-    return blocks_[block][offset] = T{};
+    return *element;
   }
-  // Forgets the last element (its block stays for the next).
-  void popBack() { --size_; }
 
  private:
   // Block b holds kFirstBlock << b elements, from kFirstBlock * (2^b - 1) on.
@@ -45,10 +50,15 @@ class StableArray {
   }
   T& at(std::size_t index) {
     const auto [block, offset] = placeOf(index);
-    return blocks_[block][offset];
+    return *std::launder(reinterpret_cast<T*>(&blocks_[block][offset]));
   }
 
-  std::array<std::unique_ptr<T[]>, 48> blocks_;
+  // Room for one element, not made until it is added.
+  struct Storage {
+    alignas(T) std::byte bytes[sizeof(T)];
+  };
+  using Block = std::unique_ptr<Storage[]>;
+  std::array<Block, 48> blocks_;
   std::size_t size_ = 0;
 };
 
@@ -68,8 +78,6 @@ class StableBytes {
     used_ += size;
     return run;
   }
-  // Gives back the last run appended, of `size` bytes.
-  void takeBack(std::size_t size) { used_ -= size; }
 
  private:
   static constexpr std::size_t kFirstBlock = 64 * 1024;

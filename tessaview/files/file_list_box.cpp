@@ -22,6 +22,7 @@
 #include "tessaview/files/internal/pattern_matcher.hpp"
 #include "tessaview/files/internal/repeated_names.hpp"
 #include "tessaview/files/internal/stable_array.hpp"
+#include "tessaview/files/internal/stable_bytes.hpp"
 
 namespace tessaview {
 

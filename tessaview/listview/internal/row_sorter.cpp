@@ -1,10 +1,13 @@
 #include "tessaview/listview/internal/row_sorter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tessaview/listview/internal/text_column.hpp"
 #include "tessaview/listview/text_order.hpp"
@@ -60,17 +63,144 @@ bool before(std::string_view a, std::string_view b, bool descending) {
 // The sort looks at a window of 16 key bytes after the bytes that every key shares. A window
 // holds a 20-character right-aligned number whole, so most comparisons end inside it.
 constexpr std::size_t kWindowBytes = 16;
-// Marks, in SortEntry::position, a key that goes on past its window.
-constexpr uint32_t kHasTail = 0x80000000u;
+// Marks, in SortEntry::tie, the entry that goes second of two with equal windows where one key
+// ends in its window and the other goes on past it.
+constexpr uint32_t kGoesSecond = 0x80000000u;
 
-// What the sort moves. Keys have no zero byte, so zeros past a key's end pad its window without
-// making it equal to a longer key's.
+// What the sort moves: its order is the plain ascending order of (high, low, tie), which is the
+// order of the rows in the sort's direction with ties by position, except among keys whose
+// windows are equal and that both go on past them (their tails decide, then the position).
+// Keys have no zero byte, so zeros past a key's end pad its window without making it equal to a
+// longer key's; descending, the window bytes are inverted, the padding too.
 struct SortEntry {
-  uint64_t high;      // window bytes 0-7, big-endian
-  uint64_t low;       // window bytes 8-15
-  uint32_t key;       // the row is firstRow + key
-  uint32_t position;  // before the sort, | kHasTail
+  uint64_t high;  // window bytes 0-7, big-endian
+  uint64_t low;   // window bytes 8-15
+  uint32_t key;   // the row is firstRow + key
+  uint32_t tie;   // the position before the sort, | kGoesSecond
 };
+
+bool entryBefore(const SortEntry& a, const SortEntry& b) {
+  if (a.high != b.high) return a.high < b.high;
+  if (a.low != b.low) return a.low < b.low;
+  return a.tie < b.tie;
+}
+
+// ---- A radix sort of the entries by (high, low, tie), that is by 20 bytes, each a digit:
+// digits 0-3 are tie's, 4-11 low's, 12-19 high's, least significant first. Positions are unique,
+// so the order is total and unstable passes give it exactly. A column with few distinct texts
+// costs a few passes of O(n), where a comparison sort costs O(n log n).
+
+constexpr std::size_t kDigits = 20;
+
+unsigned digitOf(const SortEntry& entry, std::size_t digit) {
+  if (digit < 4) return entry.tie >> (8 * digit) & 0xFFu;
+  const uint64_t half = digit < 12 ? entry.low : entry.high;
+  return static_cast<unsigned>(half >> (8 * ((digit - 4) % 8)) & 0xFFu);
+}
+
+// The digits in which some entries differ, least significant first; the others (the bytes every
+// window shares, the top bytes of the positions) need no pass.
+std::vector<std::size_t> differingDigits(std::span<const SortEntry> entries) {
+  SortEntry all{~uint64_t{0}, ~uint64_t{0}, 0, ~uint32_t{0}};
+  SortEntry any{0, 0, 0, 0};
+  for (const SortEntry& entry : entries) {
+    all.high &= entry.high;
+    any.high |= entry.high;
+    all.low &= entry.low;
+    any.low |= entry.low;
+    all.tie &= entry.tie;
+    any.tie |= entry.tie;
+  }
+  const SortEntry differing{all.high ^ any.high, all.low ^ any.low, 0, all.tie ^ any.tie};
+  std::vector<std::size_t> digits;
+  for (std::size_t digit = 0; digit < kDigits; ++digit) {
+    if (digitOf(differing, digit) != 0) digits.push_back(digit);
+  }
+  return digits;
+}
+
+using DigitCount = std::array<uint32_t, 256>;
+
+// One stable pass by one digit, from `from` into `to`.
+void scatterByDigit(std::span<const SortEntry> from, SortEntry* to, std::size_t digit,
+                    DigitCount count) {
+  uint32_t start = 0;
+  for (uint32_t& bucket : count) start += std::exchange(bucket, start);
+  for (const SortEntry& entry : from) to[count[digitOf(entry, digit)]++] = entry;
+}
+
+// Least significant digit first, one pass a digit that differs, the counts of all of them taken
+// in one pass; scratch holds as many entries.
+void sortLeastDigitFirst(std::span<SortEntry> entries, std::span<SortEntry> scratch,
+                         const std::vector<std::size_t>& digits) {
+  std::vector<DigitCount> counts(digits.size());
+  for (const SortEntry& entry : entries) {
+    for (std::size_t k = 0; k < digits.size(); ++k) ++counts[k][digitOf(entry, digits[k])];
+  }
+  SortEntry* from = entries.data();
+  SortEntry* to = scratch.data();
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    scatterByDigit({from, entries.size()}, to, digits[k], counts[k]);
+    std::swap(from, to);
+  }
+  if (from != entries.data()) std::copy(from, from + entries.size(), entries.data());
+}
+
+// Moves every entry into the part of its digit, in place, each moved once or twice: no second
+// buffer of all the entries (a million rows' are 24 MB).
+void splitInPlace(std::span<SortEntry> entries, std::size_t digit, const DigitCount& count) {
+  DigitCount next;
+  DigitCount end;
+  uint32_t start = 0;
+  for (std::size_t part = 0; part < count.size(); ++part) {
+    next[part] = start;
+    start += count[part];
+    end[part] = start;
+  }
+  for (std::size_t part = 0; part < count.size(); ++part) {
+    while (next[part] < end[part]) {
+      SortEntry entry = entries[next[part]];
+      for (unsigned belongs = digitOf(entry, digit); belongs != part;
+           belongs = digitOf(entry, digit))
+        std::swap(entry, entries[next[belongs]++]);
+      entries[next[part]++] = entry;
+    }
+  }
+}
+
+// Below this many entries a comparison sort is cheaper than a pass of counts.
+constexpr std::size_t kRadixFrom = 256;
+// Entries that fit in a core's cache, with scratch as large.
+constexpr std::size_t kEntriesThatFitInCache = std::size_t{1} << 15;
+// A part that fits in the cache and differs in at most this many digits is sorted least digit
+// first, one pass a digit; one that differs in more (texts that differ all through their
+// windows) is split on, where a few splits leave parts small enough for the comparison sort.
+constexpr std::size_t kMostLeastDigitPasses = 4;
+
+// Splits entries in place by their most significant digit that differs, each part on its own,
+// until a part is small, or fits in the cache and needs few passes. At most 20 levels, one a
+// digit, each O(n).
+void radixSort(std::span<SortEntry> entries, std::span<SortEntry> scratch) {
+  if (entries.size() < kRadixFrom) {
+    std::sort(entries.begin(), entries.end(), entryBefore);
+    return;
+  }
+  const std::vector<std::size_t> digits = differingDigits(entries);
+  if (digits.empty()) return;  // a single entry's worth: positions are unique
+  if (entries.size() <= kEntriesThatFitInCache && digits.size() <= kMostLeastDigitPasses) {
+    sortLeastDigitFirst(entries, scratch.first(entries.size()), digits);
+    return;
+  }
+  const std::size_t digit = digits.back();
+  DigitCount count{};
+  for (const SortEntry& entry : entries) ++count[digitOf(entry, digit)];
+  splitInPlace(entries, digit, count);
+  std::size_t first = 0;
+  for (const uint32_t inPart : count) {
+    if (inPart > 1) radixSort(entries.subspan(first, inPart), scratch);
+    first += inPart;
+  }
+}
 
 uint64_t bigEndianAt(std::string_view bytes, std::size_t start) {
   uint64_t value = 0;
@@ -101,6 +231,32 @@ class KeyTails {
   std::vector<std::size_t> ends_;
 };
 
+bool hasTail(const SortEntry& entry, bool descending) {
+  return ((entry.tie & kGoesSecond) != 0) != descending;
+}
+
+// The radix order leaves the keys with equal windows that both go on past them by position:
+// each such run is sorted by the tails, in the sort's direction, then by position.
+void orderByTails(std::span<SortEntry> entries, const KeyTails& tails, bool descending) {
+  const auto sameWindow = [](const SortEntry& a, const SortEntry& b) {
+    return a.high == b.high && a.low == b.low && (a.tie & kGoesSecond) == (b.tie & kGoesSecond);
+  };
+  const auto tailBefore = [&tails, descending](const SortEntry& a, const SortEntry& b) {
+    const int order = tails.tail(a.key).compare(tails.tail(b.key));
+    if (order != 0) return descending ? order > 0 : order < 0;
+    return a.tie < b.tie;
+  };
+  for (std::size_t first = 0; first < entries.size();) {
+    std::size_t end = first + 1;
+    while (end < entries.size() && sameWindow(entries[end], entries[first])) ++end;
+    if (end - first > 1 && hasTail(entries[first], descending)) {
+      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                entries.begin() + static_cast<std::ptrdiff_t>(end), tailBefore);
+    }
+    first = end;
+  }
+}
+
 bool isAsciiDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 
 // How many bytes every key of the texts begins with, or fewer. Found on the texts themselves,
@@ -125,13 +281,13 @@ std::size_t sharedKeyBytes(const TextOf& textOf, std::size_t count, KeyScratch& 
 
 }  // namespace
 
-// Ties are broken by the position before the sort, which makes the order total: std::sort, the
-// faster sort, then gives exactly the stable order. Only the windows are kept, and the tails of
-// the keys longer than theirs, not the whole keys.
+// Ties are broken by the position before the sort, which makes the order total: a sort that is
+// not stable then gives exactly the stable order. Only the windows are kept, and the tails of the
+// keys longer than theirs, not the whole keys.
 void RowSorter::sort(std::vector<uint32_t>& rows, uint32_t firstRow) const {
   if (rows.size() < 2 || column_ == nullptr) return;
   const std::size_t count = rows.size();
-  assert(count < kHasTail);
+  assert(count < kGoesSecond);
   const auto textOf = [this, firstRow](std::size_t k) {
     return column_->text(static_cast<uint32_t>(firstRow + k));
   };
@@ -143,36 +299,29 @@ void RowSorter::sort(std::vector<uint32_t>& rows, uint32_t firstRow) const {
     assert(rows[position] >= firstRow && rows[position] - firstRow < count);
     positionOfKey[rows[position] - firstRow] = static_cast<uint32_t>(position);
   }
+  const bool down = descending_;
+  // Descending turns the windows round; of equal windows the key that goes on past its window
+  // goes first, as the greater.
+  const uint64_t turn = down ? ~uint64_t{0} : 0;
   std::vector<SortEntry> entries(count);
   KeyTails tails;
   for (std::size_t k = 0; k < count; ++k) {
     const std::string_view key = scratch.encode(textOf(k));
-    uint32_t position = positionOfKey[k];
-    if (key.size() > shared + kWindowBytes) {
-      position |= kHasTail;
+    const bool hasTail = key.size() > shared + kWindowBytes;
+    if (hasTail) {
       tails.add(k, key.substr(shared + kWindowBytes));
     } else {
       tails.skip();
     }
-    entries[k] = SortEntry{bigEndianAt(key, shared), bigEndianAt(key, shared + 8),
-                           static_cast<uint32_t>(k), position};
+    const uint32_t tie = positionOfKey[k] | (hasTail != down ? kGoesSecond : 0u);
+    entries[k] = SortEntry{bigEndianAt(key, shared) ^ turn, bigEndianAt(key, shared + 8) ^ turn,
+                           static_cast<uint32_t>(k), tie};
   }
   positionOfKey = {};
 
-  const bool down = descending_;
-  std::sort(entries.begin(), entries.end(), [&tails, down](const SortEntry& a, const SortEntry& b) {
-    if (a.high != b.high) return down ? b.high < a.high : a.high < b.high;
-    if (a.low != b.low) return down ? b.low < a.low : a.low < b.low;
-    const bool aLonger = (a.position & kHasTail) != 0;
-    const bool bLonger = (b.position & kHasTail) != 0;
-    // Equal windows: a key that ends there is a prefix of one that goes on.
-    if (aLonger != bLonger) return down ? aLonger : bLonger;
-    if (aLonger) {
-      const int order = tails.tail(a.key).compare(tails.tail(b.key));
-      if (order != 0) return down ? order > 0 : order < 0;
-    }
-    return (a.position & ~kHasTail) < (b.position & ~kHasTail);
-  });
+  std::vector<SortEntry> radixScratch(std::min(count, kEntriesThatFitInCache));
+  radixSort(entries, radixScratch);
+  orderByTails(entries, tails, down);
   for (std::size_t i = 0; i < count; ++i) rows[i] = firstRow + entries[i].key;
 }
 

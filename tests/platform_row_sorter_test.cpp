@@ -71,11 +71,14 @@ Texts shortRandom(std::size_t count, std::mt19937& random) {
   return texts;
 }
 
-// The row order a stable sort by the comparison gives, in view order, as the rows' numbers.
+// The row order a stable sort by the comparison gives, in view order, as the rows' numbers. The
+// comparison is made through TextOrder's keys, each made once, whose order is the comparison's.
 std::vector<std::size_t> stableOrder(std::vector<std::size_t> order, const Texts& texts,
                                      bool descending) {
+  Texts keys;
+  for (const std::u16string& text : texts) keys.push_back(TextOrder::key(text));
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return descending ? TextOrder::less(texts[b], texts[a]) : TextOrder::less(texts[a], texts[b]);
+    return descending ? keys[b] < keys[a] : keys[a] < keys[b];
   });
   return order;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "tessaview/base/internal/radix_passes.hpp"
 namespace tessaview {
 namespace {
 
@@ -69,55 +70,7 @@ std::vector<std::size_t> differingDigits(std::span<const NameKey> keys) {
   return digits;
 }
 
-using DigitCount = std::array<uint32_t, 256>;
-
-// One stable pass by one digit, from `from` into `to`.
-void scatterByDigit(std::span<const NameKey> from, NameKey* to, std::size_t digit,
-                    DigitCount count) {
-  uint32_t start = 0;
-  for (uint32_t& bucket : count) start += std::exchange(bucket, start);
-  for (const NameKey& key : from) to[count[digitOf(key, digit)]++] = key;
-}
-
-// Least significant digit first, one stable pass a digit that differs; the counts of all of
-// them are taken in one pass. O(n) a pass; scratch holds as many keys.
-void sortLeastDigitFirst(std::span<NameKey> keys, std::span<NameKey> scratch,
-                         const std::vector<std::size_t>& digits) {
-  std::vector<DigitCount> counts(digits.size());
-  for (const NameKey& key : keys) {
-    for (std::size_t k = 0; k < digits.size(); ++k) ++counts[k][digitOf(key, digits[k])];
-  }
-  NameKey* from = keys.data();
-  NameKey* to = scratch.data();
-  for (std::size_t k = 0; k < digits.size(); ++k) {
-    scatterByDigit({from, keys.size()}, to, digits[k], counts[k]);
-    std::swap(from, to);
-  }
-  if (from != keys.data()) std::copy(from, from + keys.size(), keys.data());
-}
-
-// Moves every key into the part of its digit, in place: each key is moved once or twice, and
-// no second buffer of all the keys is needed (a million names' keys are 24 MB). Not stable:
-// the parts are sorted on by their other digits, and equal names are put back in their order
-// at the end.
-void splitInPlace(std::span<NameKey> keys, std::size_t digit, const DigitCount& count) {
-  DigitCount next;
-  DigitCount end;
-  uint32_t start = 0;
-  for (std::size_t part = 0; part < count.size(); ++part) {
-    next[part] = start;
-    start += count[part];
-    end[part] = start;
-  }
-  for (std::size_t part = 0; part < count.size(); ++part) {
-    while (next[part] < end[part]) {
-      NameKey key = keys[next[part]];
-      for (unsigned belongs = digitOf(key, digit); belongs != part; belongs = digitOf(key, digit))
-        std::swap(key, keys[next[belongs]++]);
-      keys[next[part]++] = key;
-    }
-  }
-}
+using radix::DigitCount;
 
 // Keys that fit in a core's cache are sorted least digit first through scratch, which holds
 // this many; a larger set is first split in place by its most significant digit that differs,
@@ -128,13 +81,13 @@ void radixSort(std::span<NameKey> keys, std::span<NameKey> scratch) {
   const std::vector<std::size_t> digits = differingDigits(keys);
   if (digits.empty()) return;  // every key the same
   if (keys.size() <= kKeysThatFitInCache) {
-    sortLeastDigitFirst(keys, scratch.first(keys.size()), digits);
+    radix::sortLeastDigitFirst<NameKey>(keys, scratch.first(keys.size()), digits, digitOf);
     return;
   }
   const std::size_t digit = digits.back();
   DigitCount count{};
   for (const NameKey& key : keys) ++count[digitOf(key, digit)];
-  splitInPlace(keys, digit, count);
+  radix::splitInPlace<NameKey>(keys, digit, count, digitOf);
   std::size_t first = 0;
   for (const uint32_t inPart : count) {
     if (inPart > 1) radixSort(keys.subspan(first, inPart), scratch);

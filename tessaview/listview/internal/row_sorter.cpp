@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "tessaview/base/internal/radix_passes.hpp"
 #include "tessaview/listview/internal/text_column.hpp"
 #include "tessaview/listview/text_order.hpp"
 
@@ -119,54 +120,7 @@ std::vector<std::size_t> differingDigits(std::span<const SortEntry> entries) {
   return digits;
 }
 
-using DigitCount = std::array<uint32_t, 256>;
-
-// One stable pass by one digit, from `from` into `to`.
-void scatterByDigit(std::span<const SortEntry> from, SortEntry* to, std::size_t digit,
-                    DigitCount count) {
-  uint32_t start = 0;
-  for (uint32_t& bucket : count) start += std::exchange(bucket, start);
-  for (const SortEntry& entry : from) to[count[digitOf(entry, digit)]++] = entry;
-}
-
-// Least significant digit first, one pass a digit that differs, the counts of all of them taken
-// in one pass; scratch holds as many entries.
-void sortLeastDigitFirst(std::span<SortEntry> entries, std::span<SortEntry> scratch,
-                         const std::vector<std::size_t>& digits) {
-  std::vector<DigitCount> counts(digits.size());
-  for (const SortEntry& entry : entries) {
-    for (std::size_t k = 0; k < digits.size(); ++k) ++counts[k][digitOf(entry, digits[k])];
-  }
-  SortEntry* from = entries.data();
-  SortEntry* to = scratch.data();
-  for (std::size_t k = 0; k < digits.size(); ++k) {
-    scatterByDigit({from, entries.size()}, to, digits[k], counts[k]);
-    std::swap(from, to);
-  }
-  if (from != entries.data()) std::copy(from, from + entries.size(), entries.data());
-}
-
-// Moves every entry into the part of its digit, in place, each moved once or twice: no second
-// buffer of all the entries (a million rows' are 24 MB).
-void splitInPlace(std::span<SortEntry> entries, std::size_t digit, const DigitCount& count) {
-  DigitCount next;
-  DigitCount end;
-  uint32_t start = 0;
-  for (std::size_t part = 0; part < count.size(); ++part) {
-    next[part] = start;
-    start += count[part];
-    end[part] = start;
-  }
-  for (std::size_t part = 0; part < count.size(); ++part) {
-    while (next[part] < end[part]) {
-      SortEntry entry = entries[next[part]];
-      for (unsigned belongs = digitOf(entry, digit); belongs != part;
-           belongs = digitOf(entry, digit))
-        std::swap(entry, entries[next[belongs]++]);
-      entries[next[part]++] = entry;
-    }
-  }
-}
+using radix::DigitCount;
 
 // Below this many entries a comparison sort is cheaper than a pass of counts.
 constexpr std::size_t kRadixFrom = 256;
@@ -188,13 +142,13 @@ void radixSort(std::span<SortEntry> entries, std::span<SortEntry> scratch) {
   const std::vector<std::size_t> digits = differingDigits(entries);
   if (digits.empty()) return;  // a single entry's worth: positions are unique
   if (entries.size() <= kEntriesThatFitInCache && digits.size() <= kMostLeastDigitPasses) {
-    sortLeastDigitFirst(entries, scratch.first(entries.size()), digits);
+    radix::sortLeastDigitFirst<SortEntry>(entries, scratch.first(entries.size()), digits, digitOf);
     return;
   }
   const std::size_t digit = digits.back();
   DigitCount count{};
   for (const SortEntry& entry : entries) ++count[digitOf(entry, digit)];
-  splitInPlace(entries, digit, count);
+  radix::splitInPlace<SortEntry>(entries, digit, count, digitOf);
   std::size_t first = 0;
   for (const uint32_t inPart : count) {
     if (inPart > 1) radixSort(entries.subspan(first, inPart), scratch);

@@ -320,12 +320,7 @@ std::vector<GatherRun> runsOver(std::size_t count, std::size_t runs) {
 
 void forEachRun(std::vector<GatherRun>& runs, std::size_t threads,
                 const std::function<void(GatherRun&)>& work) {
-  LookUpPool::shared().run(
-      0, runs.size(), {1, threads},
-      [&](std::size_t begin, std::size_t end) {
-        for (std::size_t r = begin; r < end; ++r) work(runs[r]);
-      },
-      {}, kProgressInterval);
+  LookUpPool::shared().runEach(runs.size(), threads, [&](std::size_t r) { work(runs[r]); });
 }
 
 }  // namespace

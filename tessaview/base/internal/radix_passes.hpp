@@ -69,4 +69,45 @@ void splitInPlace(std::span<Record> records, std::size_t digit, const DigitCount
   }
 }
 
+// When a sort by digits takes which way: a comparison sort below `comparisonBelow` records, the
+// least-digit-first passes for a part of at most `fitsInCache` records that differs in at most
+// `mostLeastDigitPasses` digits, and otherwise a split in place by the most significant digit
+// that differs, each part on its own.
+struct Plan {
+  std::size_t comparisonBelow = 0;
+  std::size_t fitsInCache = 0;
+  std::size_t mostLeastDigitPasses = SIZE_MAX;
+};
+
+// Sorts records by their digits, least significant first as digitOf numbers them, following
+// `plan`; differingDigits(records) names the digits in which some records differ, least
+// significant first, and `less` is the order of those digits for the comparison sort. Not
+// stable: records that agree in every digit end in no particular order. At most one level of
+// recursion a digit, each O(n); scratch holds `plan.fitsInCache` records.
+template <typename Record, typename DigitOf, typename DifferingDigits, typename Less>
+void sortByDigits(std::span<Record> records, std::span<Record> scratch, const Plan& plan,
+                  const DigitOf& digitOf, const DifferingDigits& differingDigits,
+                  const Less& less) {
+  if (records.size() < plan.comparisonBelow) {
+    std::sort(records.begin(), records.end(), less);
+    return;
+  }
+  const std::vector<std::size_t> digits = differingDigits(records);
+  if (digits.empty()) return;  // every record the same
+  if (records.size() <= plan.fitsInCache && digits.size() <= plan.mostLeastDigitPasses) {
+    sortLeastDigitFirst<Record>(records, scratch.first(records.size()), digits, digitOf);
+    return;
+  }
+  const std::size_t digit = digits.back();
+  DigitCount count{};
+  for (const Record& record : records) ++count[digitOf(record, digit)];
+  splitInPlace<Record>(records, digit, count, digitOf);
+  std::size_t first = 0;
+  for (const uint32_t inPart : count) {
+    if (inPart > 1)
+      sortByDigits(records.subspan(first, inPart), scratch, plan, digitOf, differingDigits, less);
+    first += inPart;
+  }
+}
+
 }  // namespace tessaview::radix

@@ -70,29 +70,14 @@ std::vector<std::size_t> differingDigits(std::span<const NameKey> keys) {
   return digits;
 }
 
-using radix::DigitCount;
-
 // Keys that fit in a core's cache are sorted least digit first through scratch, which holds
 // this many; a larger set is first split in place by its most significant digit that differs,
 // each part on its own, until the parts fit.
 constexpr std::size_t kKeysThatFitInCache = std::size_t{1} << 15;
+constexpr radix::Plan kRadixPlan{0, kKeysThatFitInCache};
 
 void radixSort(std::span<NameKey> keys, std::span<NameKey> scratch) {
-  const std::vector<std::size_t> digits = differingDigits(keys);
-  if (digits.empty()) return;  // every key the same
-  if (keys.size() <= kKeysThatFitInCache) {
-    radix::sortLeastDigitFirst<NameKey>(keys, scratch.first(keys.size()), digits, digitOf);
-    return;
-  }
-  const std::size_t digit = digits.back();
-  DigitCount count{};
-  for (const NameKey& key : keys) ++count[digitOf(key, digit)];
-  radix::splitInPlace<NameKey>(keys, digit, count, digitOf);
-  std::size_t first = 0;
-  for (const uint32_t inPart : count) {
-    if (inPart > 1) radixSort(keys.subspan(first, inPart), scratch);
-    first += inPart;
-  }
+  radix::sortByDigits(keys, scratch, kRadixPlan, digitOf, differingDigits, keyBefore);
 }
 
 // Keys still to be ordered by the names' units from `offset` on: keys[first, first + count).

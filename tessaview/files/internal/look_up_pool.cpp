@@ -14,13 +14,22 @@
 namespace tessaview {
 
 struct LookUpPool::Job {
-  std::size_t batchSize = 1;
-  bool workersFirst = false;
-  const std::function<void(std::size_t, std::size_t)>* work = nullptr;
-  std::atomic<std::size_t> next{0};
+  // Items from `first` on, none of them offered yet.
+  Job(Shape shape, const std::function<void(std::size_t, std::size_t)>& batchWork,
+      std::size_t first)
+      : batchSize(std::max<std::size_t>(shape.batchSize, 1)),
+        workersFirst(shape.workersFirst),
+        work(&batchWork),
+        next(first),
+        available(first) {}
+
+  std::size_t batchSize;
+  bool workersFirst;
+  const std::function<void(std::size_t, std::size_t)>* work;
+  std::atomic<std::size_t> next;
   // Items below this may be taken; it grows while a stream is open. Stored after the items it
   // covers are written, so that a batch taken below it reads them whole.
-  std::atomic<std::size_t> available{0};
+  std::atomic<std::size_t> available;
   std::atomic<bool> closed{false};  // every item has been offered
   std::atomic<std::size_t> done{0};
   std::atomic<bool> failed{false};
@@ -33,6 +42,9 @@ struct LookUpPool::Job {
 };
 
 namespace {
+
+// For a job that reports no progress.
+constexpr std::chrono::nanoseconds kNoProgress = std::chrono::hours(1);
 
 // The next batch below what is available: false when none is there now.
 bool claimBatch(LookUpPool::Job& job, std::size_t& begin, std::size_t& end) {
@@ -239,20 +251,9 @@ class CallerReports {
 
 }  // namespace
 
-void LookUpPool::run(std::size_t first, std::size_t count, Shape shape,
-                     const std::function<void(std::size_t, std::size_t)>& work,
-                     const std::function<void(std::size_t)>& progress,
-                     std::chrono::nanoseconds progressInterval) {
-  if (first >= count) return;
-  Job job;
-  job.batchSize = std::max<std::size_t>(shape.batchSize, 1);
-  job.work = &work;
-  job.next.store(first, std::memory_order_relaxed);
-  job.available.store(count, std::memory_order_relaxed);
-  job.closed.store(true, std::memory_order_relaxed);
-  const std::size_t batches = (count - first + job.batchSize - 1) / job.batchSize;
-  const std::size_t workers = std::min(std::max<std::size_t>(shape.threads, 1), batches) - 1;
-  if (share(job, workers) && shape.workersFirst) {
+void LookUpPool::finishAsCaller(Job& job, const std::function<void(std::size_t)>& progress,
+                                std::chrono::nanoseconds progressInterval) {
+  if (job.shared && job.workersFirst) {
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return job.workersJoined == job.workersAllowed; });
   }
@@ -263,14 +264,38 @@ void LookUpPool::run(std::size_t first, std::size_t count, Shape shape,
   report();  // the end, where due
 }
 
+void LookUpPool::close(Job& job) {
+  job.closed.store(true);
+  const std::lock_guard lock(mutex_);
+  more_.notify_all();
+}
+
+void LookUpPool::run(std::size_t first, std::size_t count, Shape shape,
+                     const std::function<void(std::size_t, std::size_t)>& work,
+                     const std::function<void(std::size_t)>& progress,
+                     std::chrono::nanoseconds progressInterval) {
+  if (first >= count) return;
+  Job job(shape, work, first);
+  job.available.store(count, std::memory_order_relaxed);
+  job.closed.store(true, std::memory_order_relaxed);
+  const std::size_t batches = (count - first + job.batchSize - 1) / job.batchSize;
+  share(job, std::min(std::max<std::size_t>(shape.threads, 1), batches) - 1);
+  finishAsCaller(job, progress, progressInterval);
+}
+
+void LookUpPool::runEach(std::size_t jobs, std::size_t threads,
+                         const std::function<void(std::size_t)>& each) {
+  run(
+      0, jobs, {1, threads},
+      [&each](std::size_t begin, std::size_t end) {
+        for (std::size_t job = begin; job < end; ++job) each(job);
+      },
+      {}, kNoProgress);
+}
+
 LookUpPool::Stream::Stream(LookUpPool& pool, std::size_t first, Shape shape,
                            std::function<void(std::size_t, std::size_t)> work)
-    : pool_(pool), work_(std::move(work)), job_(std::make_unique<Job>()) {
-  job_->batchSize = std::max<std::size_t>(shape.batchSize, 1);
-  job_->workersFirst = shape.workersFirst;
-  job_->work = &work_;
-  job_->next.store(first, std::memory_order_relaxed);
-  job_->available.store(first, std::memory_order_relaxed);
+    : pool_(pool), work_(std::move(work)), job_(std::make_unique<Job>(shape, work_, first)) {
   // The calling thread is busy handing in items until finish(): the workers do the batches.
   pool_.share(*job_, std::max<std::size_t>(shape.threads, 2) - 1);
 }
@@ -278,11 +303,7 @@ LookUpPool::Stream::Stream(LookUpPool& pool, std::size_t first, Shape shape,
 LookUpPool::Stream::~Stream() {
   if (finished_) return;
   job_->failed.store(true);
-  job_->closed.store(true);
-  {
-    const std::lock_guard lock(pool_.mutex_);
-    pool_.more_.notify_all();
-  }
+  pool_.close(*job_);
   pool_.join(*job_, {}, std::chrono::nanoseconds(0));
 }
 
@@ -303,20 +324,8 @@ void LookUpPool::Stream::finish(std::size_t count, const std::function<void(std:
   Job& job = *job_;
   finished_ = true;
   job.available.store(std::max(count, job.available.load()));
-  job.closed.store(true);
-  {
-    const std::lock_guard lock(pool_.mutex_);
-    pool_.more_.notify_all();
-  }
-  if (job.shared && job.workersFirst) {
-    std::unique_lock lock(pool_.mutex_);
-    pool_.finished_.wait(lock, [&] { return job.workersJoined == job.workersAllowed; });
-  }
-  CallerReports report(job, progress, progressInterval);
-  pool_.runBatches(job, report);
-  pool_.join(job, progress, progressInterval);
-  if (job.error) std::rethrow_exception(job.error);
-  report();
+  pool_.close(job);
+  pool_.finishAsCaller(job, progress, progressInterval);
 }
 
 }  // namespace tessaview

@@ -56,6 +56,10 @@ class TESSAVIEW_PLATFORM_EXPORT LookUpPool {
   // One job's items and how far they are done (the pool's own).
   struct Job;
 
+  // Runs each(job) for every job below `jobs`, one a batch, on at most `threads` threads (the
+  // calling thread included), for work already cut into a few large pieces; no progress.
+  void runEach(std::size_t jobs, std::size_t threads, const std::function<void(std::size_t)>& each);
+
   // A job whose items are handed in while it runs: the workers take batches of the items
   // offered so far while the calling thread produces more (a folder still being read). The work
   // must read only items already offered. finish() hands in the last items, takes batches on
@@ -100,6 +104,13 @@ class TESSAVIEW_PLATFORM_EXPORT LookUpPool {
   // Runs batches of the job until none are left (all offered, a closed job) or one has thrown;
   // `report` runs between batches on the calling thread.
   void runBatches(Job& job, const std::function<void()>& report);
+  // The calling thread's share of a job whose items are all offered: it waits for the workers to
+  // join where the job wants them first, takes batches, joins, rethrows the first failure and
+  // reports the end.
+  void finishAsCaller(Job& job, const std::function<void(std::size_t)>& progress,
+                      std::chrono::nanoseconds progressInterval);
+  // No more items come: wakes the workers waiting for them.
+  void close(Job& job);
   // The calling thread's end of a shared job: no worker joins from now on, and it returns once
   // every worker has stopped, running `progress` while it waits.
   void join(Job& job, const std::function<void(std::size_t)>& progress,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -100,12 +99,7 @@ void RepeatedNames::mark(const StableArray<uint32_t>& hashes,
       if (!seen.add(hash, static_cast<uint32_t>(i), sameName)) markRepeated(i);
     }
   };
-  LookUpPool::shared().run(
-      0, parts, {1, threads},
-      [&](std::size_t begin, std::size_t end) {
-        for (std::size_t table = begin; table < end; ++table) markTable(table);
-      },
-      {}, std::chrono::milliseconds(100));
+  LookUpPool::shared().runEach(parts, threads, markTable);
 }
 
 }  // namespace tessaview

@@ -120,8 +120,6 @@ std::vector<std::size_t> differingDigits(std::span<const SortEntry> entries) {
   return digits;
 }
 
-using radix::DigitCount;
-
 // Below this many entries a comparison sort is cheaper than a pass of counts.
 constexpr std::size_t kRadixFrom = 256;
 // Entries that fit in a core's cache, with scratch as large.
@@ -130,30 +128,13 @@ constexpr std::size_t kEntriesThatFitInCache = std::size_t{1} << 15;
 // first, one pass a digit; one that differs in more (texts that differ all through their
 // windows) is split on, where a few splits leave parts small enough for the comparison sort.
 constexpr std::size_t kMostLeastDigitPasses = 4;
+constexpr radix::Plan kRadixPlan{kRadixFrom, kEntriesThatFitInCache, kMostLeastDigitPasses};
 
 // Splits entries in place by their most significant digit that differs, each part on its own,
 // until a part is small, or fits in the cache and needs few passes. At most 20 levels, one a
 // digit, each O(n).
 void radixSort(std::span<SortEntry> entries, std::span<SortEntry> scratch) {
-  if (entries.size() < kRadixFrom) {
-    std::sort(entries.begin(), entries.end(), entryBefore);
-    return;
-  }
-  const std::vector<std::size_t> digits = differingDigits(entries);
-  if (digits.empty()) return;  // a single entry's worth: positions are unique
-  if (entries.size() <= kEntriesThatFitInCache && digits.size() <= kMostLeastDigitPasses) {
-    radix::sortLeastDigitFirst<SortEntry>(entries, scratch.first(entries.size()), digits, digitOf);
-    return;
-  }
-  const std::size_t digit = digits.back();
-  DigitCount count{};
-  for (const SortEntry& entry : entries) ++count[digitOf(entry, digit)];
-  radix::splitInPlace<SortEntry>(entries, digit, count, digitOf);
-  std::size_t first = 0;
-  for (const uint32_t inPart : count) {
-    if (inPart > 1) radixSort(entries.subspan(first, inPart), scratch);
-    first += inPart;
-  }
+  radix::sortByDigits(entries, scratch, kRadixPlan, digitOf, differingDigits, entryBefore);
 }
 
 uint64_t bigEndianAt(std::string_view bytes, std::size_t start) {

@@ -1,6 +1,6 @@
 include(GenerateExportHeader)
 
-# The folder of the binary itself, for run paths relative to it.
+# The folder of the binary itself, for run paths relative to it (cmake/TessaviewInstall.cmake).
 if(APPLE)
   set(TESSAVIEW_ORIGIN "@loader_path")
 else()
@@ -25,11 +25,7 @@ function(tessaview_library target name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
-    # Installed shared libraries find the ones they need beside themselves, wherever the prefix
-    # is: a program's own run path reaches only the libraries it links directly, and linkers
-    # that drop unused libraries leave a Qt program linking Tessaview::qt alone.
-    INSTALL_RPATH "${TESSAVIEW_ORIGIN}")
+    SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>

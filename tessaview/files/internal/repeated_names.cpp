@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "tessaview/files/internal/look_up_pool.hpp"
@@ -13,8 +15,22 @@ namespace {
 // Open addressing over entry numbers, each slot with its name's hash.
 class NameTable {
  public:
-  explicit NameTable(std::size_t expected)
-      : slots_(std::bit_ceil(std::max<std::size_t>(64, expected * 2)), Slot{kEmpty, 0}) {}
+  struct Slot {
+    uint32_t entry;
+    uint32_t hash;
+  };
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+
+  // Slots for a table of `expected` entries.
+  static std::size_t slotsFor(std::size_t expected) {
+    return std::bit_ceil(std::max<std::size_t>(64, expected * 2));
+  }
+  // The table's first slots are `storage`: made by the thread that shares out the tables, so
+  // that a worker allocates nothing (a thread's first allocation makes it a heap of its own),
+  // and emptied here, so that each worker first touches its own table's pages.
+  explicit NameTable(std::span<Slot> storage) : slots_(storage) {
+    std::fill(slots_.begin(), slots_.end(), Slot{kEmpty, 0});
+  }
 
   // True when no entry with this hash and the same name (sameName(earlier)) was added; the
   // entry is then added.
@@ -33,16 +49,13 @@ class NameTable {
   }
 
  private:
-  struct Slot {
-    uint32_t entry;
-    uint32_t hash;
-  };
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-
-  // Each slot is placed again from the hash it keeps: no name is read again.
+  // Each slot is placed again from the hash it keeps: no name is read again. Growing is rare
+  // (the hashes share the names out evenly), so the grown slots are the worker's own.
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2, Slot{kEmpty, 0});
-    old.swap(slots_);
+    const std::span<const Slot> old = slots_;
+    const std::vector<Slot> oldGrown = std::move(grown_);  // what `old` may lie in
+    grown_.assign(old.size() * 2, Slot{kEmpty, 0});
+    slots_ = grown_;
     for (const Slot& slot : old) {
       if (slot.entry == kEmpty) continue;
       std::size_t at = placeOf(slot.hash);
@@ -56,7 +69,8 @@ class NameTable {
            (slots_.size() - 1);
   }
 
-  std::vector<Slot> slots_;
+  std::span<Slot> slots_;
+  std::vector<Slot> grown_;  // once the table outgrows its first slots
   std::size_t count_ = 0;
 };
 
@@ -90,8 +104,10 @@ void RepeatedNames::mark(const StableArray<uint32_t>& hashes,
                          std::size_t threads) {
   const std::size_t count = hashes.size();
   parts = std::max<std::size_t>(parts, 1);
+  const std::size_t tableSlots = NameTable::slotsFor(count / parts);
+  const auto storage = std::make_unique_for_overwrite<NameTable::Slot[]>(tableSlots * parts);
   const auto markTable = [&](std::size_t table) {
-    NameTable seen(count / parts);
+    NameTable seen(std::span(storage.get() + table * tableSlots, tableSlots));
     for (std::size_t i = 0; i < count; ++i) {
       const uint32_t hash = hashes[i];
       if (tableOf(hash, parts) != table) continue;

@@ -371,10 +371,11 @@ void FileListBox::gather(const Enumeration& enumeration) const {
                        "folder removed: " + toDisplayUtf8(decodeFileName(folder.pathBytes())));
   }
   if (units > UINT32_MAX) throw RuntimeError(error::OutOfMemory, "names too long");
-  // Sized once: a grown buffer would keep up to as much again unused, for every name.
-  std::u16string names(units, u'\0');
-  std::vector<std::pair<uint32_t, uint32_t>> nameSpans(rows);
-  std::vector<FileDetails> details(rows);
+  // Sized once: a grown buffer would keep up to as much again unused, for every name. Made
+  // unset: the runs below write every element.
+  UnsetVector<char16_t> names(units);
+  UnsetVector<NameSpan> nameSpans(rows);
+  UnsetVector<FileDetails> details(rows);
   forEachRun(runs, threads, [&](GatherRun& run) {
     std::size_t row = run.rows;
     std::size_t unit = run.units;
@@ -426,7 +427,7 @@ std::u16string_view FileListBox::List(int32_t index) const {
   settle();
   checkIndex(index);
   const auto [offset, length] = nameSpans_[static_cast<std::size_t>(index)];
-  return std::u16string_view(names_).substr(offset, length);
+  return std::u16string_view(names_.data() + offset, length);
 }
 
 void FileListBox::prefetchLookUp(int32_t index) const noexcept {
@@ -448,7 +449,7 @@ void FileListBox::prefetchName(int32_t index) const noexcept {
 
 void FileListBox::releaseLookUps() const noexcept {
   // Assigned from empty vectors: "= {}" would keep the capacity.
-  details_ = std::vector<FileDetails>();
+  details_ = UnsetVector<FileDetails>();
   failures_ = std::vector<std::pair<uint32_t, int>>();
   lookUpsReleased_ = true;
 }

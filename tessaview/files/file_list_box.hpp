@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -101,11 +102,40 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   std::u16string pattern_;
   mutable std::shared_ptr<Enumeration>
       unsettled_;  // opened by the last Path or Pattern, not yet settled
+  // Allocates without writing: a vector sized by it holds elements not yet set, which the
+  // threads that gather the rows write (and so first touch, each its own part) before anything
+  // reads them. Elements given a value are made as usual.
+  template <typename T>
+  struct UnsetAllocator : std::allocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+      using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U*) noexcept {
+      static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* place, Arguments&&... arguments) {
+      ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+  };
+  template <typename T>
+  using UnsetVector = std::vector<T, UnsetAllocator<T>>;
+  struct NameSpan {
+    uint32_t offset;
+    uint32_t length;
+  };
+
   // The names one after another, and where each lies: a listing of a million files keeps
   // a few bytes per name beside its text.
-  mutable std::u16string names_;
-  mutable std::vector<std::pair<uint32_t, uint32_t>> nameSpans_;
-  mutable std::vector<FileDetails> details_;                // one per name
+  mutable UnsetVector<char16_t> names_;
+  mutable UnsetVector<NameSpan> nameSpans_;
+  mutable UnsetVector<FileDetails> details_;                // one per name
   mutable std::vector<std::pair<uint32_t, int>> failures_;  // (index, errno), by index
   mutable bool lookUpsReleased_ = false;
   ListingProgressHook progress_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -140,7 +141,9 @@ void ListPrinter::print(std::FILE* out, std::string_view outputName) const {
 // allocated for a row.
 void ListPrinter::printTsv(std::FILE* out, std::string_view outputName) const {
   const int32_t count = listView_.ListItems()->Count();
-  std::string block(kBlockBytes, '\0');
+  // Not zeroed: only what a row writes is read, and a short listing touches only its start.
+  std::size_t capacity = kBlockBytes;
+  std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(capacity);
   std::size_t used = 0;
   std::array<std::u16string_view, kColumnCount + 1> row;
   const std::span<std::u16string_view> fields(row.data(),
@@ -148,14 +151,17 @@ void ListPrinter::printTsv(std::FILE* out, std::string_view outputName) const {
   for (int32_t position = 1; position <= count; ++position) {
     tsvFields(position, fields);
     const std::size_t room = tsvLineRoom(fields);
-    if (block.size() - used < room) {
-      write(out, {block.data(), used}, outputName);
+    if (capacity - used < room) {
+      write(out, {block.get(), used}, outputName);
       used = 0;
-      if (block.size() < room) block.resize(room);  // a row longer than a block: rare
+      if (capacity < room) {  // a row longer than a block: rare
+        block = std::make_unique_for_overwrite<char[]>(room);
+        capacity = room;
+      }
     }
-    used = static_cast<std::size_t>(writeTsvLine(fields, block.data() + used) - block.data());
+    used = static_cast<std::size_t>(writeTsvLine(fields, block.get() + used) - block.get());
   }
-  write(out, {block.data(), used}, outputName);
+  write(out, {block.get(), used}, outputName);
 }
 
 // The texts of the row at position: its columns, then its tag when asked for.

@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -296,10 +299,23 @@ void holdClosedStandardStreams() {
   }
 }
 
+// A listing frees what it is done with as it goes (the folder's entries once the rows are
+// known, the order's keys) and then makes the rows: kept in the heap rather than given back to
+// the system, that memory is used again without the page faults of fresh memory, and the end of
+// the program unmaps nothing. The program lists one folder and ends, so nothing is held long.
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+  constexpr int kLargestHeapBlock = 32 * 1024 * 1024;  // glibc's most; larger blocks are mapped
+  ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  ::mallopt(M_TRIM_THRESHOLD, -1);  // never trimmed
+#endif
+}
+
 }  // namespace
 }  // namespace tessaview
 
 int main(int argc, char** argv) {
+  tessaview::keepFreedMemory();
   tessaview::holdClosedStandardStreams();
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);

@@ -1,46 +1,38 @@
 # The installed package: the libraries, their public headers (never the internal/ ones), the
 # generated export and version headers, the CMake package (find_package(Tessaview CONFIG) gives
-# Tessaview::platform, Tessaview::control and, where Qt was built, Tessaview::qt), pkg-config
+# Tessaview::platform, Tessaview::control and, where Qt was built, Tessaview::qt and
+# Tessaview::forms), pkg-config
 # files for the headless libraries, tessaview-list, the licence; and `cpack -G DEB`.
 include(CMakePackageConfigHelpers)
 
 set(TESSAVIEW_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/Tessaview")
 
-# --- libraries and headers
-set(headless_layers base listview files automation control)
-install(TARGETS tessaview_platform tessaview_control EXPORT TessaviewTargets
+# --- libraries and headers: each library installs the public headers of its file set (the
+# internal/ ones are in no installed set), and the generated export and version headers
+set(library_destinations
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+install(TARGETS tessaview_platform tessaview_control EXPORT TessaviewTargets ${library_destinations})
 install(EXPORT TessaviewTargets NAMESPACE Tessaview:: DESTINATION ${TESSAVIEW_INSTALL_CMAKEDIR}
   COMPONENT Development)
 
-set(installed_layers ${headless_layers})
+set(installed_libraries platform control)
 set(TESSAVIEW_PACKAGE_HAS_QT OFF)
 if(TARGET tessaview_qt)
   set(TESSAVIEW_PACKAGE_HAS_QT ON)
-  list(APPEND installed_layers qt)
-  # Its own export set, so that a headless consumer does not need Qt to find the package.
-  install(TARGETS tessaview_qt EXPORT TessaviewQtTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  list(APPEND installed_libraries qt forms)
+  # Their own export set, so that a headless consumer does not need Qt to find the package.
+  install(TARGETS tessaview_qt tessaview_forms EXPORT TessaviewQtTargets ${library_destinations})
   install(EXPORT TessaviewQtTargets NAMESPACE Tessaview:: DESTINATION ${TESSAVIEW_INSTALL_CMAKEDIR}
     COMPONENT Development)
 endif()
 
-foreach(layer IN LISTS installed_layers)
-  install(DIRECTORY "${PROJECT_SOURCE_DIR}/tessaview/${layer}"
-    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/tessaview" COMPONENT Development
-    FILES_MATCHING PATTERN "*.hpp"
-    PATTERN "internal" EXCLUDE)
-endforeach()
 set(generated_headers "${PROJECT_BINARY_DIR}/generated/tessaview/version.hpp")
-foreach(library IN ITEMS platform control qt)
-  if(TARGET tessaview_${library})
-    list(APPEND generated_headers
-      "${PROJECT_BINARY_DIR}/generated/tessaview/tessaview_${library}_export.hpp")
-  endif()
+foreach(library IN LISTS installed_libraries)
+  list(APPEND generated_headers
+    "${PROJECT_BINARY_DIR}/generated/tessaview/tessaview_${library}_export.hpp")
 endforeach()
 install(FILES ${generated_headers} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/tessaview"
   COMPONENT Development)
@@ -94,8 +86,8 @@ if(platform_type STREQUAL "SHARED_LIBRARY")
   set(shared_libraries tessaview_platform tessaview_control)
   set(libraries_needing_ours tessaview_control)
   if(TARGET tessaview_qt)
-    list(APPEND shared_libraries tessaview_qt)
-    list(APPEND libraries_needing_ours tessaview_qt)
+    list(APPEND shared_libraries tessaview_qt tessaview_forms)
+    list(APPEND libraries_needing_ours tessaview_qt tessaview_forms)
   endif()
   set(build_library_folder "${PROJECT_BINARY_DIR}/lib")
   set_target_properties(${shared_libraries} PROPERTIES

@@ -15,9 +15,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessaview lists the files of one folder th
 the rows of a five-column report list. This package holds the libraries, their
 headers, the CMake and pkg-config files for programs that embed the control, and
 the command-line tool tessaview-list.")
-# What a program built against the package needs: the headers include nlohmann-json, the Qt face
+# What a program built against the package needs: the Qt face
 # Qt 6 Widgets.
-set(debian_depends "libc6, libstdc++6, nlohmann-json3-dev (>= 3.10)")
+set(debian_depends "libc6, libstdc++6")
 if(TESSAVIEW_PACKAGE_HAS_QT)
   string(APPEND debian_depends ", qt6-base-dev (>= 6.2)")
 endif()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tessaview/automation/form_file.hpp"
-#include "tessaview/qt/form_host.hpp"
+#include "tessaview/forms/form_host.hpp"
 
 namespace tessaview {
 class DirectoryListBox;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "tessaview/automation/font.hpp"
+#include "tessaview/base/font.hpp"
 #include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {

@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "tessaview/automation/font.hpp"
 #include "tessaview/automation/internal/file_kind.hpp"
 #include "tessaview/automation/internal/file_replacement.hpp"
 #include "tessaview/automation/internal/json_guard.hpp"
 #include "tessaview/automation/internal/json_writer.hpp"
+#include "tessaview/base/font.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 

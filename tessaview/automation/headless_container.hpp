@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tessaview/automation/container.hpp"
-#include "tessaview/automation/font.hpp"
+#include "tessaview/base/font.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/tessaview_platform_export.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "tessaview/automation/font.hpp"
+#include "tessaview/base/font.hpp"
 #include "tessaview/listview/column_headers.hpp"
 #include "tessaview/listview/list_item.hpp"
 #include "tessaview/listview/list_items.hpp"

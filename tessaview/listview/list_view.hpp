@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tessaview/automation/font.hpp"
+#include "tessaview/base/font.hpp"
 #include "tessaview/listview/column_headers.hpp"
 #include "tessaview/listview/column_texts.hpp"
 #include "tessaview/listview/list_item.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tessaview/automation/container.hpp"
-#include "tessaview/automation/font.hpp"
+#include "tessaview/base/font.hpp"
 #include "tessaview/tessaview_qt_export.hpp"
 
 namespace tessaview {

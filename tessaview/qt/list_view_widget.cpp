@@ -20,7 +20,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/listview/column_header.hpp"
-#include "tessaview/qt/internal/colour_code.hpp"
+#include "tessaview/qt/colour_code.hpp"
 #include "tessaview/qt/internal/folder_watch.hpp"
 #include "tessaview/qt/internal/key_codes.hpp"
 #include "tessaview/qt/internal/keyboard_focus.hpp"

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <memory>
 
-#include "tessaview/automation/font.hpp"
+#include "tessaview/base/font.hpp"
 #include "tessaview/tessaview_qt_export.hpp"
 
 namespace tessaview {

@@ -6,8 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "tessaview/tessaview_platform_export.hpp"
-
 namespace tessaview {
 
 // Parses a JSON document in one pass whose cost grows with the document alone (each key is
@@ -19,7 +17,6 @@ namespace tessaview {
 //     after the document but whitespace (a NUL byte, a second value) makes it so.
 // nlohmann's callback parser does the same checks in O(n^2) for n objects in one array (every
 // object's end scans its array for values the callback discarded), so it is not used.
-TESSAVIEW_PLATFORM_EXPORT nlohmann::json parseGuardedJson(std::string_view document,
-                                                          int maxNesting);
+nlohmann::json parseGuardedJson(std::string_view document, int maxNesting);
 
 }  // namespace tessaview

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tessaview/tessaview_platform_export.hpp"
-
 namespace tessaview {
 
 // Writes one JSON document, value by value. Each value is spelled as briefly as JSON allows: a
@@ -17,7 +15,7 @@ namespace tessaview {
 // every other character as UTF-8, and a number is the shortest spelling that reads back exactly.
 // Readable spacing puts a space after each ':' and ',' and honours breakLine(); compact spacing
 // writes neither, so its document is no longer than any other spelling of its values.
-class TESSAVIEW_PLATFORM_EXPORT JsonWriter {
+class JsonWriter {
  public:
   enum class Spacing { Readable, Compact };
 
@@ -60,8 +58,8 @@ class TESSAVIEW_PLATFORM_EXPORT JsonWriter {
 
 // The shortest JSON spelling of a finite number that reads back as the same double ("9", "0.1",
 // "1e-5", "15e9"), and "-0.0" for negative zero, which "-0" would not keep.
-TESSAVIEW_PLATFORM_EXPORT std::string shortestJsonNumber(double value);
+std::string shortestJsonNumber(double value);
 // The same for a float that a reader takes as a double and converts to float.
-TESSAVIEW_PLATFORM_EXPORT std::string shortestJsonNumber(float value);
+std::string shortestJsonNumber(float value);
 
 }  // namespace tessaview

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "tessaview/tessaview_control_export.hpp"
-
 namespace tessaview {
 
 // Every key is written into a field of 20 characters that the caller keeps (a click makes one
@@ -17,8 +15,7 @@ constexpr std::size_t kSortKeyWidth = 20;
 using SortKeyField = std::array<char16_t, kSortKeyWidth>;
 
 // The size key: the text right-aligned in the field, 20 spaces in front and the last 20 kept.
-TESSAVIEW_CONTROL_EXPORT std::u16string_view sizeSortKey(std::u16string_view sizeText,
-                                                         SortKeyField& field);
+std::u16string_view sizeSortKey(std::u16string_view sizeText, SortKeyField& field);
 
 // The text the date column sorts by, made from a row's date key (its Tag). The date key is the
 // serial number right-aligned with spaces, which orders positive serials correctly, but a
@@ -32,7 +29,6 @@ TESSAVIEW_CONTROL_EXPORT std::u16string_view sizeSortKey(std::u16string_view siz
 // and the eight decimals of the time of day as they stand, right-aligned in 20 characters.
 // Digit runs of equal length in the same places make the text order the order of time, for
 // every date. A Tag that is not a serial text (a host's own) is used as it is.
-TESSAVIEW_CONTROL_EXPORT std::u16string_view dateSortKey(std::u16string_view tag,
-                                                         SortKeyField& field);
+std::u16string_view dateSortKey(std::u16string_view tag, SortKeyField& field);
 
 }  // namespace tessaview

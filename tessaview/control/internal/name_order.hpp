@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tessaview/tessaview_control_export.hpp"
-
 namespace tessaview {
 
 // The positions of names, greatest name first by UTF-16 code units, a longer name greater than
@@ -17,7 +15,6 @@ namespace tessaview {
 // those all names share are sorted as a 24-byte key, by radix (O(n) a pass, a pass for each
 // byte in which keys differ) or, for fewer than a thousand, by comparison; only names that
 // agree in all eight are read further, eight units at a time.
-TESSAVIEW_CONTROL_EXPORT std::vector<int32_t> orderGreatestFirst(
-    std::span<const std::u16string_view> names);
+std::vector<int32_t> orderGreatestFirst(std::span<const std::u16string_view> names);
 
 }  // namespace tessaview

@@ -7,15 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "tessaview/tessaview_platform_export.hpp"
-
 namespace tessaview {
 
 // The read-only, hidden, system and archive bits that some file systems keep for a file, and
 // that a file server may have stored beside a file in an extended attribute. Where neither
 // holds them, read() answers nothing and the caller derives the bits from the mode and name.
 // Internal; exported from a shared library only so that the tests reach it.
-class TESSAVIEW_PLATFORM_EXPORT DosAttributes {
+class DosAttributes {
  public:
   // Where a folder's file system keeps the bits.
   enum class Store {

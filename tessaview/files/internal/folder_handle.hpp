@@ -2,15 +2,13 @@
 
 #include <string>
 
-#include "tessaview/tessaview_platform_export.hpp"
-
 namespace tessaview {
 
 // An open folder: the descriptor that listings and look-ups relative to the folder use,
 // closed when the object goes.
 // Internal; exported from a shared library only because FolderReader, which the tests reach,
 // holds one.
-class TESSAVIEW_PLATFORM_EXPORT FolderHandle {
+class FolderHandle {
  public:
   // Opens the folder named by the path's bytes ("" is the current folder). Raises 76 when it
   // does not exist or is not a folder, 70 when it cannot be read, or the errno's error.

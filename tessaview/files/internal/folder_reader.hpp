@@ -12,7 +12,6 @@
 #include "tessaview/files/internal/dos_attributes.hpp"
 #include "tessaview/files/internal/file_status.hpp"
 #include "tessaview/files/internal/folder_handle.hpp"
-#include "tessaview/tessaview_platform_export.hpp"
 
 namespace tessaview {
 
@@ -25,7 +24,7 @@ namespace tessaview {
 // swapped for another meanwhile never mixes the files of two folders.
 // Internal; exported from a shared library only so that the tests, benchmarks and fuzzers
 // reach it.
-class TESSAVIEW_PLATFORM_EXPORT FolderReader {
+class FolderReader {
  public:
   // The folder's path as bytes ("" for the current folder; a trailing "/" is allowed).
   // Raises 76, 70 or the errno's error as FolderHandle does.

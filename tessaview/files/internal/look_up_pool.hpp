@@ -11,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "tessaview/tessaview_platform_export.hpp"
-
 // Internal: the worker threads that run a listing's look-ups.
 
 namespace tessaview {
@@ -22,7 +20,7 @@ namespace tessaview {
 // they sleep. A job with no more items than one batch runs on the calling thread alone and
 // wakes nobody. The work given must not touch anything but its own items: never a list view,
 // never host code. Exported from a shared library only so that the tests reach it.
-class TESSAVIEW_PLATFORM_EXPORT LookUpPool {
+class LookUpPool {
  public:
   // How a job is shared out: items per batch, and threads at most (the caller included).
   // workersFirst: the caller takes no batch before every worker has joined, so that the workers
@@ -65,7 +63,7 @@ class TESSAVIEW_PLATFORM_EXPORT LookUpPool {
   // must read only items already offered. finish() hands in the last items, takes batches on
   // the calling thread too, waits for every worker and rethrows the first exception a batch
   // threw. A stream destroyed unfinished stops its batches and waits for its workers.
-  class TESSAVIEW_PLATFORM_EXPORT Stream {
+  class Stream {
    public:
     Stream(LookUpPool& pool, std::size_t first, Shape shape,
            std::function<void(std::size_t, std::size_t)> work);

@@ -9,8 +9,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tessaview/tessaview_platform_export.hpp"
-
 namespace tessaview {
 
 // The file list box's patterns: ";" separates patterns, spaces around each are trimmed, "*"
@@ -24,7 +22,7 @@ namespace tessaview {
 // wildcards is the whole name; only the other parts are matched one by one.
 // Internal; exported from a shared library only so that the tests, benchmarks and fuzzers
 // reach it.
-class TESSAVIEW_PLATFORM_EXPORT PatternMatcher {
+class PatternMatcher {
  public:
   explicit PatternMatcher(std::u16string_view patternList);
 

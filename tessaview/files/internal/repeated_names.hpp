@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "tessaview/files/internal/stable_array.hpp"
-#include "tessaview/tessaview_platform_export.hpp"
 
 // Internal to the file list box: the names a folder gave more than once.
 
@@ -21,7 +20,7 @@ namespace tessaview {
 // one table too large for the cache) and the first of equal names is the one kept whichever
 // thread sees it. A table keeps 8 bytes a name and reads a name only when its hash matches.
 // Exported from a shared library only so that the tests reach it.
-class TESSAVIEW_PLATFORM_EXPORT RepeatedNames {
+class RepeatedNames {
  public:
   // The hash the names are shared out and compared by; 8 bytes at a time, as this runs for
   // every entry on the thread that reads the folder.

@@ -8,8 +8,6 @@
 #include <QTimer>
 #include <string>
 
-#include "tessaview/tessaview_qt_export.hpp"
-
 class QSocketNotifier;
 
 namespace tessaview {
@@ -21,7 +19,7 @@ namespace tessaview {
 // going or being moved is a change too, after which nothing is watched until setFolder.
 //
 // One inotify instance per watch, read on the event loop; nothing runs in between.
-class TESSAVIEW_QT_EXPORT FolderWatch : public QObject {
+class FolderWatch : public QObject {
   Q_OBJECT
 
  public:

@@ -4,8 +4,6 @@
 #include <Qt>
 #include <cstdint>
 
-#include "tessaview/tessaview_qt_export.hpp"
-
 namespace tessaview {
 
 // Internal; exported from a shared library only so that the tests reach these functions.
@@ -15,21 +13,21 @@ namespace tessaview {
 //            own, F1 = 112, Enter 13, Escape 27, ...); 0 for a key that has none.
 //   Shift:   the mask 1 Shift, 2 Ctrl, 4 Alt.
 //   Button:  1 left, 2 right, 4 middle (a mask while moving with several held).
-TESSAVIEW_QT_EXPORT int16_t virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
+int16_t virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
 // The Qt key of a virtual key code and whether it is a keypad key; Qt::Key_unknown when none.
 struct QtKey {
   int key = Qt::Key_unknown;
   bool keypad = false;
 };
-TESSAVIEW_QT_EXPORT QtKey qtKeyFromVirtualKeyCode(int16_t keyCode);
+QtKey qtKeyFromVirtualKeyCode(int16_t keyCode);
 
-TESSAVIEW_QT_EXPORT int16_t shiftMask(Qt::KeyboardModifiers modifiers);
-TESSAVIEW_QT_EXPORT int16_t buttonMask(Qt::MouseButtons buttons);
+int16_t shiftMask(Qt::KeyboardModifiers modifiers);
+int16_t buttonMask(Qt::MouseButtons buttons);
 
 // The KeyAscii of a key's text: its first UTF-16 code unit, 0 when the key gives no character
 // the list's KeyPress reports (no text, Delete, Tab).
-TESSAVIEW_QT_EXPORT int16_t keyAsciiOf(int qtKey, const QString& text);
+int16_t keyAsciiOf(int qtKey, const QString& text);
 // The character of a KeyAscii value (16-bit code units above 0x7FFF arrive negative).
-TESSAVIEW_QT_EXPORT QChar characterOfKeyAscii(int16_t keyAscii);
+QChar characterOfKeyAscii(int16_t keyAscii);
 
 }  // namespace tessaview

@@ -4,8 +4,6 @@
 
 #include <QHeaderView>
 
-#include "tessaview/tessaview_qt_export.hpp"
-
 namespace tessaview {
 
 // Column headers whose sort indicator never takes room from a caption: the caption is laid out
@@ -14,7 +12,7 @@ namespace tessaview {
 // (sortIndicatorSection, sortIndicatorOrder, isSortIndicatorShown). A caption cut off by its
 // section's width gives the whole caption as a tooltip; one that fits gives none.
 // Exported from a shared library only so that the tests reach it.
-class TESSAVIEW_QT_EXPORT ListHeaderView : public QHeaderView {
+class ListHeaderView : public QHeaderView {
   Q_OBJECT
 
  public:

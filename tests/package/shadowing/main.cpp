@@ -1,8 +1,8 @@
 // Uses the program's own Font and Tessaview beside the package's, in one program.
 #include <cstdio>
 
-#include "tessaview/automation/font.hpp"
 #include "tessaview/automation/headless_container.hpp"
+#include "tessaview/base/font.hpp"
 #include "tessaview/control/tessaview.hpp"
 
 #define SHADOWING_CONSUMER_MAIN

@@ -1,0 +1,331 @@
+#include "tessaview/forms/designer/designer_window.hpp"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "tessaview/automation/property_bag.hpp"
+#include "tessaview/base/text.hpp"
+#include "tessaview/control/tessaview.hpp"
+#include "tessaview/forms/designer/design_surface.hpp"
+#include "tessaview/forms/designer/event_log.hpp"
+#include "tessaview/forms/designer/property_sheet.hpp"
+#include "tessaview/forms/form_host.hpp"
+#include "tessaview/qt/control_site.hpp"
+#include "tessaview/qt/run_time_error_report.hpp"
+
+namespace tessaview {
+namespace {
+
+std::u16string systemFileName(const QString& fileName) {
+  return decodeFileName(QFile::encodeName(fileName).toStdString());
+}
+
+bool isContainerEntry(std::u16string_view name) {
+  return equalsIgnoringCase(name, FormHost::kExtentXEntry) ||
+         equalsIgnoringCase(name, FormHost::kExtentYEntry);
+}
+
+// The name under which set holds the entry for name, as the file spells it ("font" for "Font"),
+// or name itself when the set has no such entry. Costs one pass over the set.
+std::u16string storedName(const PropertyBag& set, std::u16string_view name) {
+  for (const auto& entry : set.entries()) {
+    if (equalsIgnoringCase(entry.first, name)) return entry.first;
+  }
+  return std::u16string(name);
+}
+
+bool isMemberName(const TypeInfo& typeInfo, std::u16string_view name) {
+  for (const MemberInfo& member : typeInfo.members()) {
+    if (equalsIgnoringCase(member.name, name)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+DesignerWindow::DesignerWindow(RunTimeErrorReport& errors, QWidget* parent)
+    : QMainWindow(parent),
+      errors_(errors),
+      surface_(new DesignSurface(errors)),
+      sheet_(new PropertySheet(errors)),
+      eventLog_(new EventLog),
+      sheetRefresh_(new QTimer(this)) {
+  errors_.setDialogParent(this);
+  sheetRefresh_->setSingleShot(true);
+  sheetRefresh_->setInterval(0);
+  connect(sheetRefresh_, &QTimer::timeout, sheet_, &PropertySheet::refreshValues);
+
+  auto* formArea = new QScrollArea;
+  formArea->setWidget(surface_);
+  formArea->setWidgetResizable(true);
+  formArea->setBackgroundRole(QPalette::Dark);
+
+  auto* logPane = new QWidget;
+  auto* logLayout = new QVBoxLayout(logPane);
+  logLayout->setContentsMargins(4, 2, 4, 4);
+  auto* logTitle = new QLabel(tr("Events the controls raise (no form code runs at design time):"));
+  logTitle->setBuddy(eventLog_);
+  logLayout->addWidget(logTitle);
+  logLayout->addWidget(eventLog_, 1);
+
+  auto* upper = new QSplitter(Qt::Horizontal);
+  upper->addWidget(formArea);
+  upper->addWidget(sheet_);
+  upper->setStretchFactor(0, 3);
+  upper->setStretchFactor(1, 2);
+  auto* whole = new QSplitter(Qt::Vertical);
+  whole->addWidget(upper);
+  whole->addWidget(logPane);
+  whole->setStretchFactor(0, 4);
+  whole->setStretchFactor(1, 1);
+  setCentralWidget(whole);
+  resize(1000, 640);
+  upper->setSizes({600, 400});
+  whole->setSizes({530, 110});
+
+  createActions();
+  connect(surface_, &DesignSurface::selectionChanged, this, &DesignerWindow::showSelected);
+  connect(surface_, &DesignSurface::placementChanged, this, &DesignerWindow::markModified);
+}
+
+DesignerWindow::~DesignerWindow() {
+  // The sheet refers to a control of the surface's form: it lets go before the form goes.
+  sheet_->setControl(nullptr, {});
+  errors_.setDialogParent(nullptr);
+}
+
+QMessageBox* DesignerWindow::closeQuestion() const { return closeQuestion_.data(); }
+
+void DesignerWindow::createActions() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  save_ = file->addAction(tr("&Save"), this, [this] { save(); });
+  save_->setShortcut(QKeySequence::Save);
+  saveAs_ = file->addAction(tr("Save &As..."), this, [this] {
+    const QString name =
+        QFileDialog::getSaveFileName(this, tr("Save form as"), fileName_, tr("Forms (*.json)"));
+    if (!name.isEmpty()) saveAs(name);
+  });
+  saveAs_->setShortcut(QKeySequence::SaveAs);
+  revert_ = file->addAction(tr("&Revert"), this, &DesignerWindow::revert);
+  revert_->setToolTip(tr("Read the form file again, dropping unsaved changes"));
+  file->addSeparator();
+  run_ = file->addAction(tr("R&un"), this, &DesignerWindow::run);
+  run_->setShortcut(Qt::Key_F5);
+  run_->setToolTip(tr("Save the form, then start it in run mode from its file (F5)"));
+  file->addSeparator();
+  QAction* closeWindow = file->addAction(tr("&Close"), this, &QWidget::close);
+  closeWindow->setShortcut(QKeySequence::Close);
+
+  QToolBar* tools = addToolBar(tr("Form"));
+  tools->setObjectName(QStringLiteral("formToolBar"));
+  tools->setMovable(false);
+  tools->addAction(save_);
+  tools->addAction(revert_);
+  tools->addAction(run_);
+}
+
+void DesignerWindow::openFile(const QString& fileName) {
+  FormFile form;
+  FormFile::read(systemFileName(fileName), form);
+  fileName_ = fileName;
+  displayName_ = QFileInfo(fileName).fileName();
+  load(form);
+}
+
+void DesignerWindow::openForm(const FormFile& form, const QString& displayName) {
+  fileName_.clear();
+  displayName_ = displayName;
+  unsavedForm_ = form;
+  load(form);
+}
+
+void DesignerWindow::load(const FormFile& form) {
+  sheet_->setControl(nullptr, {});
+  eventLog_->clear();
+  noticesAtLoad_.clear();
+  surface_->load(form);
+  // The form's host took the error report's dialogs; they belong over the designer.
+  errors_.setDialogParent(this);
+  connectControls();
+  // Reading the saved sets sent change notices of their own; the form is as its file has it.
+  setModified(false);
+  showSelected(surface_->selectedName());
+}
+
+void DesignerWindow::connectControls() {
+  FormHost& host = surface_->host();
+  for (const std::u16string& name : host.controlNames()) {
+    auto* site = qobject_cast<ControlSite*>(host.controlWidget(name));
+    if (site == nullptr) continue;
+    noticesAtLoad_[site] = site->propertyChanges().size();
+    connect(site, &ControlSite::changeNotified, this, &DesignerWindow::markModified);
+    for (const EventInfo& event : site->control().typeInfo().events()) {
+      site->connectEvent(event.id, [this, event](std::span<const ArgumentRef> arguments) {
+        eventLog_->logEvent(event, arguments);
+        // A click or a key in the list may have changed its SelectedItem; a move cannot.
+        if (event.name != u"MouseMove") sheetRefresh_->start();
+      });
+    }
+    // The list shows the saved folder and pattern, as the form will list them. Refresh sends no
+    // change notice, so the form stays unmodified.
+    Dispatch& control = site->control();
+    errors_.guard(
+        [&] { control.Invoke(control.typeInfo().memberId(u"Refresh"), InvokeKind::Method, {}); });
+  }
+}
+
+void DesignerWindow::showSelected(const QString& name) {
+  if (!surface_->hasForm() || name.isEmpty()) {
+    sheet_->setControl(nullptr, {}, tr("Select a control on the form to see its properties."));
+    return;
+  }
+  auto* site = qobject_cast<ControlSite*>(surface_->host().controlWidget(name.toStdU16String()));
+  if (site == nullptr) {
+    sheet_->setControl(nullptr, name,
+                       tr("%1 has no members to set at design time; drag it or its handles to "
+                          "place it.")
+                           .arg(name));
+    return;
+  }
+  sheet_->setControl(&site->control(), name);
+}
+
+FormFile DesignerWindow::formToSave() const {
+  FormFile form = surface_->form();
+  for (const FormControl& placed : surface_->form().controls()) {
+    const auto* site =
+        qobject_cast<const ControlSite*>(surface_->host().controlWidget(placed.name));
+    if (site != nullptr) form.findControl(placed.name)->properties = savedSetOf(placed, *site);
+  }
+  return form;
+}
+
+PropertyBag DesignerWindow::savedSetOf(const FormControl& placed, const ControlSite& site) const {
+  const TypeInfo& typeInfo = site.control().typeInfo();
+  PropertyBag written;
+  site.control().UserControl_WriteProperties(written);
+  PropertyBag saved;
+  if (site.propertiesComplete()) {
+    // The container's entries first, as a container keeps them, then the control's own, each
+    // under the name the file already spells it with: an unchanged form saves as it was read.
+    saved.setEntry(storedName(placed.properties, FormHost::kExtentXEntry), {});
+    saved.setEntry(storedName(placed.properties, FormHost::kExtentYEntry), {});
+    for (const auto& [name, value] : written.entries())
+      saved.setEntry(storedName(placed.properties, name), value);
+    // Entries that neither the container nor the control knows stay as they were read.
+    for (const auto& [name, value] : placed.properties.entries()) {
+      if (!isContainerEntry(name) && !isMemberName(typeInfo, name)) saved.setEntry(name, value);
+    }
+  } else {
+    // The read stopped at a bad entry, so the control never saw those after it: the set stays as
+    // read, and only the properties changed here since take the control's value (or go, when
+    // it is the default).
+    saved = placed.properties;
+    const std::vector<std::u16string>& notices = site.propertyChanges();
+    const auto found = noticesAtLoad_.find(&site);
+    const std::size_t first = found == noticesAtLoad_.end() ? notices.size() : found->second;
+    for (std::size_t at = first; at < notices.size(); ++at) {
+      const std::u16string& name = notices[at];
+      if (written.contains(name)) {
+        saved.setEntry(name, written.ReadProperty(name, {}));
+      } else {
+        saved.WriteProperty(name, Variant(), Variant());  // left out, as its default
+      }
+    }
+  }
+  FormHost::writeExtents(saved, placed.bounds);
+  return saved;
+}
+
+bool DesignerWindow::save() {
+  if (!fileName_.isEmpty()) return saveAs(fileName_);
+  const QString name =
+      QFileDialog::getSaveFileName(this, tr("Save form"), displayName_, tr("Forms (*.json)"));
+  return !name.isEmpty() && saveAs(name);
+}
+
+bool DesignerWindow::saveAs(const QString& fileName) {
+  const bool saved = errors_.guard([&] { formToSave().write(systemFileName(fileName)); });
+  if (saved) {
+    fileName_ = fileName;
+    displayName_ = QFileInfo(fileName).fileName();
+    setModified(false);
+  }
+  return saved;
+}
+
+void DesignerWindow::revert() {
+  if (fileName_.isEmpty()) {
+    load(unsavedForm_);
+    return;
+  }
+  FormFile form;
+  if (errors_.guard([&] { FormFile::read(systemFileName(fileName_), form); })) load(form);
+}
+
+void DesignerWindow::run() {
+  if ((isModified() || fileName_.isEmpty()) && !save()) return;
+  if (runner_) runner_(fileName_);
+}
+
+void DesignerWindow::markModified() { setModified(true); }
+
+void DesignerWindow::setModified(bool modified) {
+  setWindowModified(modified);
+  updateTitle();
+}
+
+void DesignerWindow::updateTitle() {
+  const QString form =
+      surface_->hasForm() ? QString::fromStdU16String(surface_->form().name()) : QString();
+  setWindowTitle(tr("%1 (%2)[*] - Tessaview designer").arg(form, displayName_));
+}
+
+void DesignerWindow::closeEvent(QCloseEvent* event) {
+  if (!isModified() || closing_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  askBeforeClosing();
+}
+
+void DesignerWindow::askBeforeClosing() {
+  if (closeQuestion_) {
+    closeQuestion_->raise();
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Question, windowTitle().remove(QStringLiteral("[*]")),
+                              tr("The form has unsaved changes. Save them before closing?"),
+                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box->setDefaultButton(QMessageBox::Save);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::buttonClicked, this, [this, box](QAbstractButton* button) {
+    switch (box->standardButton(button)) {
+      case QMessageBox::Save:
+        if (!save()) return;
+        break;
+      case QMessageBox::Discard:
+        break;
+      default:
+        return;  // Cancel: the designer stays open, changes and all
+    }
+    closing_ = true;
+    QTimer::singleShot(0, this, &QWidget::close);
+  });
+  closeQuestion_ = box;
+  box->open();
+}
+
+}  // namespace tessaview

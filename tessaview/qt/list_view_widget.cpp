@@ -1,3 +1,14 @@
+// The list view widget: draws the list view model through its item model and turns Qt input into
+// the model's events. Its sections, in order (each opens with a rule and its name):
+//   set-up          the view, its header and delegate, the signals it listens to
+//   Settings        the model's properties applied to the view: colours, font, border,
+//                   selection mode, size, the sort indicator, column widths
+//   Selection       the model's selected item and the view's current row kept in step; selection
+//                   kept by name across a refresh; header clicks
+//   Input           mouse and key events raised as the model's events, keys that move, key commands
+//   Commands        what the widget does itself: F5, Ctrl+C, the watch, opening a file
+//   Drawing         the empty list's text, tooltips of cut texts
+//   Progress        the progress of a long listing, drawn over the list
 #include "tessaview/qt/list_view_widget.hpp"
 
 #include <QApplication>

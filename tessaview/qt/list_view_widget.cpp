@@ -6,9 +6,11 @@
 //   Selection       the model's selected item and the view's current row kept in step; selection
 //                   kept by name across a refresh; header clicks
 //   Input           mouse and key events raised as the model's events, keys that move, key commands
-//   Commands        what the widget does itself: F5, Ctrl+C, the watch, opening a file
-//   Drawing         the empty list's text, tooltips of cut texts
-//   Progress        the progress of a long listing, drawn over the list
+//   Commands        the host's commands, the selected paths that Ctrl+C copies, the watch, and
+//                   refreshes that keep the selection and the scroll
+//   Drawing         tooltips of cut texts, painting
+//   Progress        the progress of a long listing drawn over the list; then each row's drawing
+//                   and the focus frame
 #include "tessaview/qt/list_view_widget.hpp"
 
 #include <QApplication>

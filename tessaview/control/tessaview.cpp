@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -86,12 +87,12 @@ std::u16string_view attributeFlagsInto(uint32_t attributes, char16_t (&out)[4]) 
   return std::u16string_view(out, 4);
 }
 
-// The order the rows are added in: File1's names greatest first by UTF-16 code units, as indexes
-// into File1. This is the order that repeated exchanges of neighbours give: File1 lists each
-// name once, so no two are equal.
-std::vector<int32_t> rowOrder(const FileListBox& files) {
-  std::vector<std::u16string_view> names(static_cast<std::size_t>(files.ListCount()));
-  for (std::size_t j = 0; j < names.size(); ++j) names[j] = files.List(static_cast<int32_t>(j));
+// The order the rows are added in: the listing's names greatest first by UTF-16 code units, as
+// indexes into it. This is the order that repeated exchanges of neighbours give: File1 lists
+// each name once, so no two are equal.
+std::vector<int32_t> rowOrder(const FileListBox::Rows& rows) {
+  std::vector<std::u16string_view> names(rows.size());
+  for (std::size_t j = 0; j < names.size(); ++j) names[j] = rows.name(j);
   return orderGreatestFirst(names);
 }
 
@@ -253,47 +254,33 @@ void Tessaview::setListingProgressHook(ListingProgressHook hook,
   progressInterval_ = interval;
 }
 
-namespace {
-// How many rows ahead of the one being built the listing starts fetching a row's look-up, and
-// then (once where its name lies has come) its name.
-constexpr std::size_t kLookUpsAhead = 16;
-constexpr std::size_t kNamesAhead = 8;
-}  // namespace
-
 void Tessaview::LoadFileList() {
   const auto started = std::chrono::steady_clock::now();
   // Memory running out while the names are read, ordered or looked up leaves the list as it was.
+  std::optional<FileListBox::Rows> rows;
+  std::vector<int32_t> order;
   try {
     File1.setPath(path_);
     File1.setPattern(pattern_);
-  } catch (const std::bad_alloc&) {
-    throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
-  }
-  std::vector<int32_t> order;
-  try {
-    const int32_t count = File1.ListCount();
-    if (count == 0) {
+    // File1 opened the folder once and looked every file up relative to it; the rows are built
+    // from those look-ups, so a file gives its row from the folder that was listed. Once they
+    // are taken, File1 keeps only the names.
+    rows.emplace(File1.takeRows());
+    if (rows->size() == 0) {
       ListView1.ListItems()->Clear();
       return;
     }
-    order = rowOrder(File1);
+    order = rowOrder(*rows);
   } catch (const std::bad_alloc&) {
     throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
   }
 
-  // File1 opened the folder once and looked every file up relative to it; the rows are built
-  // from those look-ups, so a file gives its row from the folder that was listed.
   UpdateBatch batch(ListView1);
-  // Once the rows stand (or the listing failed), File1 keeps only the names.
-  struct ReleaseLookUps {
-    const FileListBox& files;
-    ~ReleaseLookUps() { files.releaseLookUps(); }
-  } releaseLookUps{File1};
   ListView1.ListItems()->Clear();
   std::u16string loweredExtension;
   auto lastReport = std::chrono::steady_clock::now();
   const auto total = static_cast<int64_t>(order.size());
-  for (std::size_t done = 0; done < order.size(); ++done) {
+  rows->forEachInOrder(order, [&](std::size_t done, const FileListBox::Rows::Row& row) {
     if (progress_ && done % 256 == 0) {
       const auto now = std::chrono::steady_clock::now();
       if (now - lastReport >= progressInterval_) {
@@ -302,29 +289,25 @@ void Tessaview::LoadFileList() {
             {ListingProgress::Stage::AddingRows, static_cast<int64_t>(done), total, now - started});
       }
     }
-    // The rows go in name order, which reads the names and look-ups out of the order they lie
-    // in; started this far ahead, their fetches no longer wait row by row.
-    if (done + kLookUpsAhead < order.size()) File1.prefetchLookUp(order[done + kLookUpsAhead]);
-    if (done + kNamesAhead < order.size()) File1.prefetchName(order[done + kNamesAhead]);
     try {
-      AddFileItem(order[done], loweredExtension);
+      AddFileItem(row, loweredExtension);
     } catch (const std::bad_alloc&) {
       throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
     }
-  }
+  });
 }
 
-void Tessaview::AddFileItem(int32_t index, std::u16string& loweredExtension) {
-  const std::u16string_view name = File1.List(index);
+void Tessaview::AddFileItem(const FileListBox::Rows::Row& row, std::u16string& loweredExtension) {
+  const std::u16string_view name = row.name;
   const std::u16string_view extension = lowerCaseInto(extensionOf(name), loweredExtension);
-  if (const int failure = File1.LookUpFailure(index); failure != 0) {
+  if (row.details == nullptr) {
     // The look-up failed: the listing ends here; the row shows what was known before it.
     ListView1.appendRow(std::array<std::u16string_view, kRowTexts>{name, extension});
     std::u16string path = path_;
     if (!path.empty() && path.back() != u'/') path.push_back(u'/');
-    throwFromErrno(failure, toDisplayUtf8(path.append(name)));
+    throwFromErrno(row.failure, toDisplayUtf8(path.append(name)));
   }
-  const FileDetails& details = File1.Details(index);
+  const FileDetails& details = *row.details;
   const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
   char16_t size[24];
   DateTime::TextBuffer dateText;

@@ -99,9 +99,9 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
 
  private:
   void LoadFileList();
-  // The row of File1's name at `index`, from the look-up File1 made of it. loweredExtension is
+  // The row of one of File1's names, from the look-up File1 made of it. loweredExtension is
   // room for an extension that has letters to lower, reused from row to row.
-  void AddFileItem(int32_t index, std::u16string& loweredExtension);
+  void AddFileItem(const FileListBox::Rows::Row& row, std::u16string& loweredExtension);
   static std::u16string_view extensionOf(std::u16string_view name);
 
   // ListView1's events.

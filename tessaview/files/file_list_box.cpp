@@ -224,7 +224,7 @@ class StreamedLookUps {
 
 }  // namespace
 
-void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& pattern) const {
+void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& pattern) {
   listingStarted_ = std::chrono::steady_clock::now();
   const PatternMatcher matcher(pattern);
   const FolderReader& folder = enumeration.folder;
@@ -325,7 +325,7 @@ void forEachRun(std::vector<GatherRun>& runs, std::size_t threads,
 
 }  // namespace
 
-void FileListBox::settle() const {
+void FileListBox::settle() {
   if (!unsettled_) return;
   if (!unsettled_->entriesRead) {
     // A copy of this box may share the opened folder; each reads it for itself.
@@ -334,11 +334,11 @@ void FileListBox::settle() const {
     readMatching(*unsettled_, pattern_);
   }
   gather(*unsettled_);
-  lookUpsReleased_ = false;
+  rowsTaken_ = false;
   unsettled_ = nullptr;
 }
 
-void FileListBox::gather(const Enumeration& enumeration) const {
+void FileListBox::gather(const Enumeration& enumeration) {
   const Enumeration::Entries& entries = enumeration.entries;
   const auto listed = [&entries](std::size_t i) {
     return !entries[i].repeated && isListed(entries[i].found);
@@ -418,61 +418,53 @@ void FileListBox::checkIndex(int32_t index) const {
   }
 }
 
-int32_t FileListBox::ListCount() const {
+int32_t FileListBox::ListCount() {
   settle();
   return static_cast<int32_t>(nameSpans_.size());
 }
 
-std::u16string_view FileListBox::List(int32_t index) const {
+std::u16string_view FileListBox::List(int32_t index) {
   settle();
   checkIndex(index);
   const auto [offset, length] = nameSpans_[static_cast<std::size_t>(index)];
   return std::u16string_view(names_.data() + offset, length);
 }
 
-void FileListBox::prefetchLookUp(int32_t index) const noexcept {
-  if (unsettled_ != nullptr || index < 0 || static_cast<std::size_t>(index) >= nameSpans_.size())
-    return;
+FileListBox::Rows FileListBox::takeRows() {
+  settle();
+  if (rowsTaken_)
+    throw RuntimeError(error::InvalidProcedureCall, "the rows of this listing were taken");
+  Rows rows;
+  rows.names_ = names_.data();
+  rows.spans_ = std::span<const NameSpan>(nameSpans_.data(), nameSpans_.size());
+  // Swapped with empty vectors: a cleared one would keep its capacity.
+  rows.details_.swap(details_);
+  rows.failures_.swap(failures_);
+  rowsTaken_ = true;
+  return rows;
+}
+
+FileListBox::Rows::Row FileListBox::Rows::operator[](std::size_t index) const {
+  int failure = 0;
+  if (!failures_.empty()) {
+    const auto at = std::lower_bound(failures_.begin(), failures_.end(),
+                                     std::pair<uint32_t, int>(static_cast<uint32_t>(index), 0));
+    if (at != failures_.end() && at->first == static_cast<uint32_t>(index)) failure = at->second;
+  }
+  return {name(index), failure == 0 ? &details_[index] : nullptr, failure};
+}
+
+void FileListBox::Rows::fetchSpanAndDetails(int32_t index) const noexcept {
   const auto at = static_cast<std::size_t>(index);
-  __builtin_prefetch(&nameSpans_[at]);
-  if (at < details_.size()) __builtin_prefetch(&details_[at]);
+  __builtin_prefetch(&spans_[at]);
+  __builtin_prefetch(&details_[at]);
 }
 
-void FileListBox::prefetchName(int32_t index) const noexcept {
-  if (unsettled_ != nullptr || index < 0 || static_cast<std::size_t>(index) >= nameSpans_.size())
-    return;
-  const auto [offset, length] = nameSpans_[static_cast<std::size_t>(index)];
+void FileListBox::Rows::fetchName(int32_t index) const noexcept {
+  const auto [offset, length] = spans_[static_cast<std::size_t>(index)];
   // The first and the last unit: the row reads the name whole and its extension from the end.
-  __builtin_prefetch(names_.data() + offset);
-  if (length > 0) __builtin_prefetch(names_.data() + offset + length - 1);
-}
-
-void FileListBox::releaseLookUps() const noexcept {
-  // Assigned from empty vectors: "= {}" would keep the capacity.
-  details_ = UnsetVector<FileDetails>();
-  failures_ = std::vector<std::pair<uint32_t, int>>();
-  lookUpsReleased_ = true;
-}
-
-void FileListBox::checkLookUpsKept() const {
-  if (lookUpsReleased_)
-    throw RuntimeError(error::InvalidProcedureCall, "the look-ups of this listing were released");
-}
-
-const FileDetails& FileListBox::Details(int32_t index) const {
-  settle();
-  checkIndex(index);
-  checkLookUpsKept();
-  return details_[static_cast<std::size_t>(index)];
-}
-
-int FileListBox::LookUpFailure(int32_t index) const {
-  settle();
-  checkIndex(index);
-  checkLookUpsKept();
-  const auto at = std::lower_bound(failures_.begin(), failures_.end(),
-                                   std::pair<uint32_t, int>(static_cast<uint32_t>(index), 0));
-  return at != failures_.end() && at->first == static_cast<uint32_t>(index) ? at->second : 0;
+  __builtin_prefetch(names_ + offset);
+  if (length > 0) __builtin_prefetch(names_ + offset + length - 1);
 }
 
 }  // namespace tessaview

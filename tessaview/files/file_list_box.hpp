@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,27 +39,19 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   // letters without regard to case, "*" and "*.*" every name, an empty pattern "*".
   void setPattern(const std::u16string& pattern);
 
-  int32_t ListCount() const;
+  // Read the folder first where a Path was set without a Pattern after it, raising what
+  // reading raises.
+  int32_t ListCount();
   // Index from 0 to ListCount() - 1; any other index raises error 9. The name stays valid until
   // the next Path or Pattern.
-  std::u16string_view List(int32_t index) const;
+  std::u16string_view List(int32_t index);
 
-  // What the look-up of List(index) found, for the row of that name: its details, or the errno
-  // of a look-up that failed (0 when it did not). Same indexes and errors as List.
-  // Both are kept until releaseLookUps() or the next Path or Pattern; after a release they
-  // raise error 5.
-  const FileDetails& Details(int32_t index) const;
-  int LookUpFailure(int32_t index) const;
-  // Forgets the look-ups once their rows are built, so that a large listing keeps only its
-  // names (a row costs 32 bytes less).
-  void releaseLookUps() const noexcept;
-  // Hints that the row of List(index) is read soon, for a caller that visits a large listing
-  // out of the folder's order (by name): a fetch begun some rows ahead overlaps the wait for
-  // memory with the rows before it. prefetchLookUp starts on where the name lies and on its
-  // details; prefetchName, a few rows later, on the name's text. Any index is allowed; neither
-  // reads the folder, raises or changes anything.
-  void prefetchLookUp(int32_t index) const noexcept;
-  void prefetchName(int32_t index) const noexcept;
+  class Rows;
+  // Hands over what the listing's look-ups found, for building its rows: each name with its
+  // details, or with the errno of a look-up that failed. Reads the folder where ListCount
+  // would, with the same errors; once taken, the box keeps only the names (a row costs 32 bytes
+  // less) and taking them again raises error 5, until the next Path or Pattern.
+  Rows takeRows();
 
   // Reports the progress of reading and looking up, at most once per interval; see
   // ListingProgress.
@@ -86,22 +79,20 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   // Reads the folder's entries, keeps those whose names match and looks each up (on the
   // look-up workers while the folder is still being read, where it is large); raises every
   // error of reading. A look-up's failure is kept with its entry, for settle().
-  void readMatching(Enumeration& enumeration, const std::u16string& pattern) const;
+  void readMatching(Enumeration& enumeration, const std::u16string& pattern);
   // Leaves out the entries gone, folders, links that lead nowhere, to folders or in a loop, and
   // files with the system attribute, and keeps the names of the rest. Runs once, on the first
   // read after a change; raises what reading the folder raises, and 76 for a folder removed.
-  void settle() const;
+  void settle();
   // Keeps the names, details and failures of the entries that stand as files, in order.
-  void gather(const Enumeration& enumeration) const;
+  void gather(const Enumeration& enumeration);
   void checkIndex(int32_t index) const;
   // The threads that share a job over `items` of this listing: 1 for a small one.
   std::size_t threadsFor(std::size_t items) const;
-  void checkLookUpsKept() const;
 
   std::u16string path_;
   std::u16string pattern_;
-  mutable std::shared_ptr<Enumeration>
-      unsettled_;  // opened by the last Path or Pattern, not yet settled
+  std::shared_ptr<Enumeration> unsettled_;  // opened by the last Path or Pattern, not yet settled
   // Allocates without writing: a vector sized by it holds elements not yet set, which the
   // threads that gather the rows write (and so first touch, each its own part) before anything
   // reads them. Elements given a value are made as usual.
@@ -133,16 +124,62 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
 
   // The names one after another, and where each lies: a listing of a million files keeps
   // a few bytes per name beside its text.
-  mutable UnsetVector<char16_t> names_;
-  mutable UnsetVector<NameSpan> nameSpans_;
-  mutable UnsetVector<FileDetails> details_;                // one per name
-  mutable std::vector<std::pair<uint32_t, int>> failures_;  // (index, errno), by index
-  mutable bool lookUpsReleased_ = false;
+  UnsetVector<char16_t> names_;
+  UnsetVector<NameSpan> nameSpans_;
+  UnsetVector<FileDetails> details_;                // one per name, until the rows are taken
+  std::vector<std::pair<uint32_t, int>> failures_;  // (index, errno), by index
+  bool rowsTaken_ = false;
   ListingProgressHook progress_;
   std::chrono::nanoseconds progressInterval_ = kProgressInterval;
   std::size_t lookUpThreads_ = 0;
   // When the entries of the listing under way began to be read, for its progress reports.
-  mutable std::chrono::steady_clock::time_point listingStarted_;
+  std::chrono::steady_clock::time_point listingStarted_;
+};
+
+// The rows of one listing, by the index List takes: each file's name, and its details or the
+// errno of its failed look-up. The names are the box's, valid until its next Path or Pattern;
+// the details are the view's own.
+class FileListBox::Rows {
+ public:
+  struct Row {
+    std::u16string_view name;
+    const FileDetails* details;  // null where the look-up failed
+    int failure;                 // that look-up's errno, else 0
+  };
+
+  std::size_t size() const { return spans_.size(); }
+  std::u16string_view name(std::size_t index) const {
+    const NameSpan span = spans_[index];
+    return std::u16string_view(names_ + span.offset, span.length);
+  }
+  Row operator[](std::size_t index) const;
+
+  // Visits the rows at the indexes of `order`, in that order, as visit(position in order, row).
+  // A caller that builds rows in an order other than the folder's (by name) reads them out of
+  // the order they lie in: the fetches of the rows some places ahead are begun early, so that
+  // they no longer wait row by row.
+  template <typename Visit>
+  void forEachInOrder(std::span<const int32_t> order, Visit&& visit) const {
+    for (std::size_t done = 0; done < order.size(); ++done) {
+      if (done + kFetchAhead < order.size()) fetchSpanAndDetails(order[done + kFetchAhead]);
+      if (done + kNameFetchAhead < order.size()) fetchName(order[done + kNameFetchAhead]);
+      visit(done, (*this)[static_cast<std::size_t>(order[done])]);
+    }
+  }
+
+ private:
+  friend class FileListBox;
+  // How many places ahead a row's span and details, and then (once its span has come) its
+  // name, are fetched.
+  static constexpr std::size_t kFetchAhead = 16;
+  static constexpr std::size_t kNameFetchAhead = 8;
+  void fetchSpanAndDetails(int32_t index) const noexcept;
+  void fetchName(int32_t index) const noexcept;
+
+  const char16_t* names_ = nullptr;
+  std::span<const NameSpan> spans_;
+  UnsetVector<FileDetails> details_;                // one per name
+  std::vector<std::pair<uint32_t, int>> failures_;  // (index, errno), by index
 };
 
 }  // namespace tessaview

@@ -31,7 +31,7 @@ using test::TempFolder;
 std::u16string pathOf(const TempFolder& folder) { return decodeFileName(folder.path()); }
 
 // The listed names sorted, as one text: the box lists in the folder's own order.
-std::string listing(const FileListBox& box) {
+std::string listing(FileListBox& box) {
   std::vector<std::string> names;
   for (int32_t i = 0; i < box.ListCount(); ++i) names.push_back(toDisplayUtf8(box.List(i)));
   std::sort(names.begin(), names.end());
@@ -229,6 +229,35 @@ TEST_F(FileListBoxTest, ListIndexOutsideTheListRaises9) {
   EXPECT_EQ(toDisplayUtf8(box_.List(0)), "c.doc");
   EXPECT_EQ(errorNumberOf([&] { (void)box_.List(1); }), error::SubscriptOutOfRange);
   EXPECT_EQ(errorNumberOf([&] { (void)box_.List(-1); }), error::SubscriptOutOfRange);
+}
+
+// The rows handed over are the names List gives, in the same order, each with the details a
+// look-up of its own finds; the box keeps the names, and the rows are taken once a listing.
+TEST_F(FileListBoxTest, RowsCarryTheNamesAndTheirLookUpsOnce) {
+  box_.setPath(pathOf(folder_));
+  box_.setPattern(u"*.txt;*.doc;noext");
+  const FileListBox::Rows rows = box_.takeRows();
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(box_.ListCount()));
+  ASSERT_EQ(rows.size(), 5u);
+  std::vector<int32_t> backwards;
+  for (std::size_t i = rows.size(); i-- > 0;) backwards.push_back(static_cast<int32_t>(i));
+  std::size_t visited = 0;
+  rows.forEachInOrder(backwards, [&](std::size_t done, const FileListBox::Rows::Row& row) {
+    const auto index = static_cast<int32_t>(rows.size() - 1 - done);
+    EXPECT_EQ(done, visited++);
+    EXPECT_EQ(row.name, box_.List(index));
+    EXPECT_EQ(row.name, rows.name(static_cast<std::size_t>(index)));
+    ASSERT_NE(row.details, nullptr);
+    EXPECT_EQ(row.failure, 0);
+    const FileDetails found = FileInfo::lookUp(pathOf(folder_) + u"/", row.name);
+    EXPECT_EQ(row.details->length, found.length);
+    EXPECT_EQ(row.details->attributes, found.attributes);
+    EXPECT_EQ(row.details->modified.tv_sec, found.modified.tv_sec);
+  });
+  EXPECT_EQ(visited, rows.size());
+  EXPECT_EQ(errorNumberOf([&] { (void)box_.takeRows(); }), error::InvalidProcedureCall);
+  box_.setPattern(u"*.doc");
+  EXPECT_EQ(box_.takeRows().size(), 1u);
 }
 
 TEST(FileListBoxCountTest, CountsBeyond32767Names) {

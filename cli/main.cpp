@@ -228,6 +228,7 @@ FormControl& savedControl(HeadlessContainer& site, const std::optional<std::stri
   FormControl fresh;
   fresh.name = u"Tessaview1";
   fresh.className = kControlClass;
+  fresh.bounds = {0, 0, Tessaview::kDesignWidthTwips, Tessaview::kDesignHeightTwips};
   site.createNew();
   site.save(fresh.properties);
   return form.addControl(std::move(fresh));
@@ -276,7 +277,7 @@ int run(const Arguments& arguments) {
       control.listView().raiseColumnClick(control.ColumnHeaders()->Item(column));
     }
     if (arguments.saveFormFile) {
-      site.save(saved.properties);
+      site.save(saved);
       form.write(decodeFileName(*arguments.saveFormFile));
     }
   } catch (const RuntimeError& error) {

@@ -1,14 +1,30 @@
 #include "tessaview/automation/headless_container.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
 #include "tessaview/automation/automation.hpp"
+#include "tessaview/automation/form_file.hpp"
+#include "tessaview/automation/saved_set.hpp"
 #include "tessaview/base/program_folder.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 
 namespace tessaview {
+namespace {
+
+// Where the form's extents place a control, or its bounds where the extents cannot be read
+// (the extents saved then agree with those bounds).
+TwipsRect placementOrBounds(const FormControl& placed) {
+  try {
+    return saved_set::placementOf(placed);
+  } catch (const RuntimeError&) {
+    return placed.bounds;
+  }
+}
+
+}  // namespace
 
 HeadlessContainer::HeadlessContainer()
     : ambientFont_(std::make_shared<Font>()), appPath_(folderOfRunningProgram()) {}
@@ -67,11 +83,44 @@ UserControl& HeadlessContainer::control() {
   return *control_;
 }
 
-void HeadlessContainer::createNew() { control().UserControl_InitProperties(); }
+void HeadlessContainer::createNew() {
+  start([this] { control().UserControl_InitProperties(); });
+}
 
-void HeadlessContainer::load(PropertyBag& bag) { control().UserControl_ReadProperties(bag); }
+void HeadlessContainer::load(PropertyBag& bag) {
+  start([this, &bag] { control().UserControl_ReadProperties(bag); });
+}
+
+void HeadlessContainer::start(const std::function<void()>& begin) {
+  startedWhole_ = false;
+  try {
+    begin();
+  } catch (...) {
+    noticesAtStart_ = propertyChanges_.size();
+    throw;
+  }
+  noticesAtStart_ = propertyChanges_.size();
+  startedWhole_ = true;
+}
 
 void HeadlessContainer::save(PropertyBag& bag) { control().UserControl_WriteProperties(bag); }
+
+void HeadlessContainer::save(FormControl& placed) {
+  const auto* members = dynamic_cast<const Dispatch*>(&control());
+  assert(members != nullptr && "a control saved into a form has a member table");
+  const TwipsRect bounds = placementOrBounds(placed);
+  PropertyBag written;
+  control().UserControl_WriteProperties(written);
+  const std::span<const std::u16string> changed =
+      std::span(propertyChanges_).subspan(std::min(noticesAtStart_, propertyChanges_.size()));
+  FormControl moved = placed;
+  moved.bounds = bounds;
+  moved.properties = saved_set::merged(moved, {.written = written,
+                                               .members = members->typeInfo(),
+                                               .readWhole = startedWhole_,
+                                               .changedSinceRead = changed});
+  placed = std::move(moved);
+}
 
 void HeadlessContainer::resize(float width, float height) {
   setScaleSize(width, height);

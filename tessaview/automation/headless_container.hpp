@@ -18,6 +18,7 @@ namespace tessaview {
 
 class PropertyBag;
 class TypeInfo;
+struct FormControl;
 
 // A site for a control in a host without a window: the command-line tool and the tests. Its
 // ambient settings are plain values the host sets; it keeps every change notice it receives, and
@@ -76,11 +77,18 @@ class TESSAVIEW_PLATFORM_EXPORT HeadlessContainer : public Container {
   void load(PropertyBag& bag);
   // Saving: property writing into bag.
   void save(PropertyBag& bag);
+  // Saving into a form, as every host that saves forms does (saved_set::merged): the control
+  // placed where its saved set's extents put it, and the set it was created from merged with
+  // what it writes now. Extents that cannot be read leave the control at the form's bounds,
+  // and the extents saved agree with those; 6 where they do not fit (placed is then unchanged).
+  void save(FormControl& placed);
   // Gives the surface an inner size in pixels, then tells the control.
   void resize(float width, float height);
 
  private:
   UserControl& control();
+  // Runs the control's start (a new instance, or a saved set read), noting how it ended.
+  void start(const std::function<void()>& begin);
 
   bool userMode_ = true;
   std::shared_ptr<Font> ambientFont_;
@@ -92,6 +100,10 @@ class TESSAVIEW_PLATFORM_EXPORT HeadlessContainer : public Container {
   std::vector<std::pair<int32_t, EventHandler>> handlers_;
   const TypeInfo* eventTable_ = nullptr;
   UserControl* control_ = nullptr;
+  // Whether the control took the whole of its starting state (a read that failed left the
+  // entries after the failing one unread), and the change notices it had sent by then.
+  bool startedWhole_ = false;
+  std::size_t noticesAtStart_ = 0;
 };
 
 }  // namespace tessaview

@@ -1,8 +1,6 @@
 #include "tessaview/forms/form_host.hpp"
 
 #include <QApplication>
-#include <cassert>
-#include <cstdlib>
 #include <limits>
 
 #include "tessaview/base/runtime_error.hpp"
@@ -16,24 +14,11 @@
 namespace tessaview {
 namespace {
 
-constexpr int64_t kTwipsPerInch = 1440;
-// 2540 HIMETRIC an inch, 1440 twips an inch: exactly 127/72 HIMETRIC a twip.
-constexpr int64_t kHimetricPerUnit = 127;
-constexpr int64_t kTwipsPerUnit = 72;
+using saved_set::kTwipsPerInch;
+using saved_set::roundedQuotient;
 
 std::string controlText(std::u16string_view name) {
   return "control \"" + toDisplayUtf8(name) + "\"";
-}
-
-// numerator / denominator to the nearest integer, a half away from zero, as std::lround does;
-// in integers, so that it is exact over the whole range of the products below (a length of 32
-// bits times a resolution or a ratio of 32 bits, at most 2^62 in magnitude).
-int64_t roundedQuotient(int64_t numerator, int64_t denominator) {
-  assert(denominator > 0);
-  const int64_t magnitude = std::llabs(numerator);
-  const int64_t rest = magnitude % denominator;
-  const int64_t rounded = magnitude / denominator + (rest >= denominator - rest ? 1 : 0);
-  return numerator < 0 ? -rounded : rounded;
 }
 
 template <typename Integer>
@@ -46,17 +31,6 @@ bool fits(int64_t value) {
 
 int64_t pixelsOf(int32_t twips, int dotsPerInch) {
   return roundedQuotient(int64_t{twips} * dotsPerInch, kTwipsPerInch);
-}
-
-// A Tessaview's extent in twips, or fallback when its saved set holds none.
-int32_t extentTwips(const FormControl& control, const char16_t* entry, int32_t fallback) {
-  const Variant saved = control.properties.ReadProperty(entry, Variant());
-  if (saved.isEmpty()) return fallback;
-  const int32_t himetric = saved.toInt32();
-  if (himetric < 0) {
-    overflow(controlText(control.name) + ": \"" + toDisplayUtf8(entry) + "\" is negative");
-  }
-  return FormHost::twipsFromHimetric(himetric);
 }
 
 }  // namespace
@@ -125,34 +99,6 @@ int32_t FormHost::twipsFromPixels(int pixels, int dotsPerInch) {
   return static_cast<int32_t>(twips);
 }
 
-int32_t FormHost::himetricFromTwips(int32_t twips) {
-  const int64_t himetric = roundedQuotient(int64_t{twips} * kHimetricPerUnit, kTwipsPerUnit);
-  if (!fits<int32_t>(himetric)) {
-    overflow(std::to_string(twips) + " twips are beyond the HIMETRIC of an extent");
-  }
-  return static_cast<int32_t>(himetric);
-}
-
-int32_t FormHost::twipsFromHimetric(int32_t himetric) {
-  // Never beyond 32 bits: a twip is the larger unit.
-  return static_cast<int32_t>(roundedQuotient(int64_t{himetric} * kTwipsPerUnit, kHimetricPerUnit));
-}
-
-TwipsRect FormHost::placementOf(const FormControl& control) {
-  TwipsRect placement = control.bounds;
-  if (!equalsIgnoringCase(control.className, kTessaviewClass)) return placement;
-  placement.width = extentTwips(control, kExtentXEntry, placement.width);
-  placement.height = extentTwips(control, kExtentYEntry, placement.height);
-  return placement;
-}
-
-void FormHost::writeExtents(PropertyBag& savedSet, const TwipsRect& bounds) {
-  const int32_t width = himetricFromTwips(bounds.width);
-  const int32_t height = himetricFromTwips(bounds.height);
-  savedSet.setEntry(kExtentXEntry, Variant(width));
-  savedSet.setEntry(kExtentYEntry, Variant(height));
-}
-
 void FormHost::createControl(const FormControl& control, int dotsPerInch) {
   const bool tessaview = equalsIgnoringCase(control.className, kTessaviewClass);
   if (!tessaview && !equalsIgnoringCase(control.className, kDirectoryListBoxClass)) {
@@ -163,7 +109,7 @@ void FormHost::createControl(const FormControl& control, int dotsPerInch) {
   // Placed whole or not at all: a place or size that cannot be given raises before anything of
   // the control is made.
   const QRect geometry =
-      pixelsFromTwips(placementOf(control), dotsPerInch, controlText(control.name));
+      pixelsFromTwips(saved_set::placementOf(control), dotsPerInch, controlText(control.name));
   ControlSite* site = nullptr;
   QWidget* widget = nullptr;
   if (tessaview) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tessaview/automation/form_file.hpp"
+#include "tessaview/automation/saved_set.hpp"
 #include "tessaview/base/font.hpp"
 #include "tessaview/tessaview_forms_export.hpp"
 
@@ -23,7 +24,7 @@ class RunTimeErrorReport;
 // A form at run time: the window of a form file with its controls placed by twips (15 twips a
 // pixel at 96 dots per inch, scaled with the screen), each at its design place and size whatever
 // the window's size. A Tessaview whose saved set holds the container's extents ("_extentx",
-// "_extenty", in HIMETRIC) takes its size from them. Classes it can create:
+// "_extenty", in HIMETRIC) takes its size from them (saved_set::placementOf). Classes it can create:
 //   "Velmont.Tessaview"  the file-list control, on a ControlSite, from its saved property set
 //   "DirectoryListBox"   a DirectoryListBox
 // With the run time's error report it is the run time of the form: start() runs the load
@@ -34,15 +35,10 @@ class TESSAVIEW_FORMS_EXPORT FormHost : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr const char16_t* kTessaviewClass = u"Velmont.Tessaview";
+  static constexpr const char16_t* kTessaviewClass = saved_set::kTessaviewClass;
   static constexpr const char16_t* kDirectoryListBoxClass = u"DirectoryListBox";
 
   enum class Mode { Run, Design };
-
-  // The container's own entries in a Tessaview's saved set: its width and height in HIMETRIC
-  // (hundredths of a millimetre). The control itself never reads or writes them.
-  static constexpr const char16_t* kExtentXEntry = u"_extentx";
-  static constexpr const char16_t* kExtentYEntry = u"_extenty";
 
   // Creates the form's window and controls; a control's saved set is read as it is created. An
   // error there is reported and the form carries on with the controls it has; a class the form
@@ -61,19 +57,6 @@ class TESSAVIEW_FORMS_EXPORT FormHost : public QWidget {
                                const std::string& where = "placement");
   // Twips of a length in pixels, to the nearest twip; 6 when they do not fit 32 bits.
   static int32_t twipsFromPixels(int pixels, int dotsPerInch);
-
-  // HIMETRIC of a length in twips, and back, each to the nearest unit (a half away from zero):
-  // 5775 twips are 10186.46 HIMETRIC, saved as 10186 and read back as 5775 twips. A HIMETRIC
-  // unit is the finer, so every length in twips comes back exactly. 6 when the HIMETRIC length
-  // does not fit 32 bits.
-  static int32_t himetricFromTwips(int32_t twips);
-  static int32_t twipsFromHimetric(int32_t himetric);
-  // Where a control goes, in twips: its bounds, with a Tessaview's width and height from the
-  // extents its saved set holds. An extent that is not a number raises 13, a negative one 6.
-  static TwipsRect placementOf(const FormControl& control);
-  // Writes the extents of a Tessaview of that size (in twips) into its saved set (6 when they do
-  // not fit; the set is then unchanged).
-  static void writeExtents(PropertyBag& savedSet, const TwipsRect& bounds);
 
   RunTimeErrorReport& errors() const { return errors_; }
   // The controls by name, ignoring case; 438 when the form has no such control of that kind.

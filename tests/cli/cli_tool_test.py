@@ -280,6 +280,31 @@ class SavedFormTest(FolderCase):
                          [{"name": "_extentx", "type": "int32", "value": 5318},
                           {"name": "_extenty", "type": "int32", "value": 4233}])
 
+    def saved_control(self, *arguments):
+        saved = os.path.join(self.aside, "saved.json")
+        completed = run(*arguments, "--save-form", saved, "--tsv", self.folder)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        with open(saved, encoding="utf-8") as file:
+            return json.load(file)["controls"][0]
+
+    def test_the_saved_extents_agree_with_the_place_the_control_is_saved_at(self):
+        # A new control at its design size; extents that no host can read give way to the bounds.
+        unreadable = self.make_form("unreadable.json", [
+            {"name": "Tessaview1", "class": "Velmont.Tessaview", "left": 0, "top": 0,
+             "width": 3015, "height": 2400,
+             "properties": [{"name": "_extentx", "type": "text", "value": "wide"},
+                            {"name": "Colour", "type": "text", "value": "kept"}]}])
+        cases = [("new", [], [0, 0, 4800, 3600], 8467, 6350),
+                 ("unreadable", ["--form", unreadable], [0, 0, 3015, 2400], 5318, 4233)]
+        for name, arguments, bounds, width, height in cases:
+            with self.subTest(name):
+                control = self.saved_control(*arguments)
+                self.assertEqual([control[edge] for edge in ("left", "top", "width", "height")],
+                                 bounds)
+                self.assertEqual(control["properties"][:2],
+                                 [{"name": "_extentx", "type": "int32", "value": width},
+                                  {"name": "_extenty", "type": "int32", "value": height}])
+
 def main():
     global TOOL
     if len(sys.argv) < 2:

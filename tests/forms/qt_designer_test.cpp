@@ -527,13 +527,60 @@ TEST_F(DesignerTest, AControlSizedByItsExtentsIsDesignedSavedAndRunAtThatSize) {
   FormFile::read(decodeFileName(folder_.pathOf("form1.json")), resave);
   FormControl& placed = *resave.findControl(u"Tessaview1");
   EXPECT_EQ(placed.properties.ReadProperty(u"_extentx", {}),
-            Variant(FormHost::himetricFromTwips(placed.bounds.width)));
+            Variant(saved_set::himetricFromTwips(placed.bounds.width)));
   placed.bounds.width = 1;  // the extents alone give the size
   placed.bounds.height = 1;
   RunTimeErrorReport runErrors;
   demo::Form1 form1(resave, runErrors);
   EXPECT_EQ(form1.window().controlSite(u"Tessaview1").size(), resized.size());
 }
+
+#ifdef TESSAVIEW_LIST_PROGRAM
+// One saved-set policy: the command-line tool and the designer, each given the same form and
+// leaving the control as it read it, save the same bytes: entries spelt and ordered as the file
+// had them or not, extents that disagree with the bounds, an entry neither knows.
+TEST_F(DesignerTest, TheToolAndTheDesignerSaveTheSameStateAsTheSameFile) {
+  const std::string folder = folder_.path();
+  FormFile form;
+  FormFile::read(decodeFileName(folder_.pathOf("form1.json")), form);
+  PropertyBag savedSet;
+  savedSet.setEntry(u"multiselect", Variant(true));
+  savedSet.setEntry(u"Colour", Variant(u"kept as it was"));
+  savedSet.setEntry(u"_EXTENTY", Variant(int32_t{4233}));
+  savedSet.setEntry(u"PATH", Variant(decodeFileName(folder)));
+  savedSet.setEntry(u"font", form.findControl(u"Tessaview1")->properties.ReadProperty(u"Font", {}));
+  savedSet.setEntry(u"pattern", Variant(u"*.txt;*.exe"));
+  savedSet.setEntry(u"BorderStyle", Variant(int16_t{1}));  // the default: the control leaves it out
+  rewriteTessaview1(folder_.pathOf("form1.json"), {2400, 360, 5775, 4215}, &savedSet);
+
+  const QString byTool = QString::fromStdString(folder_.pathOf("tool.json"));
+  QProcess tool;
+  tool.start(QStringLiteral(TESSAVIEW_LIST_PROGRAM),
+             {QStringLiteral("--form"), formFile_, QStringLiteral("--save-form"), byTool,
+              QString::fromStdString(folder)});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+  const QString byDesigner = QString::fromStdString(folder_.pathOf("designer.json"));
+  opened();
+  ASSERT_TRUE(designer_.saveAs(byDesigner));
+
+  const auto bytesOf = [](const QString& fileName) {
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName.toStdString();
+    return file.readAll();
+  };
+  const QByteArray saved = bytesOf(byDesigner);
+  EXPECT_EQ(bytesOf(byTool), saved);
+  FormFile read;
+  FormFile::parse(saved.toStdString(), read);
+  EXPECT_EQ(read.findControl(u"Tessaview1")->bounds, (TwipsRect{2400, 360, 5775, 2400}));
+  EXPECT_EQ(describe(read.findControl(u"Tessaview1")->properties),
+            "_extentx=int32:10186 _EXTENTY=int32:4233 font=font:ＭＳ Ｐゴシック/9.000000 "
+            "multiselect=bool:true pattern=text:*.txt;*.exe PATH=text:" +
+                folder + " Colour=text:kept as it was");
+}
+#endif
 
 TEST_F(DesignerTest, AMoveBeyondTheTwipsOfAFormIsOverflowAndChangesNothing) {
   const TwipsRect farRight{std::numeric_limits<int32_t>::max() - 60, 360, 5775, 4215};

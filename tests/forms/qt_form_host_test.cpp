@@ -251,8 +251,8 @@ FormControl tessaviewNamed(std::u16string name, TwipsRect bounds, PropertyBag sa
 
 PropertyBag extents(Variant x, Variant y = {}) {
   PropertyBag savedSet;
-  savedSet.setEntry(FormHost::kExtentXEntry, std::move(x));
-  if (!y.isEmpty()) savedSet.setEntry(FormHost::kExtentYEntry, std::move(y));
+  savedSet.setEntry(saved_set::kExtentXEntry, std::move(x));
+  if (!y.isEmpty()) savedSet.setEntry(saved_set::kExtentYEntry, std::move(y));
   return savedSet;
 }
 
@@ -291,22 +291,6 @@ TEST(FormHost, AClientAreaBeyondWhatAWindowTakesIsOverflowAndTheWindowKeepsItsPl
   EXPECT_EQ(reportedNumbers(reports), (std::vector<int>{6}));
   EXPECT_EQ(host.geometry(), QWidget().geometry());  // as a new window has it, left and top too
   EXPECT_EQ(host.controlSite(u"Tessaview1").geometry(), QRect(0, 0, 201, 160));
-}
-
-TEST(FormHost, HimetricAndTwipsRoundTripAndRoundToTheNearestUnit) {
-  EXPECT_EQ(FormHost::himetricFromTwips(5775), 10186);  // 10186.46
-  EXPECT_EQ(FormHost::himetricFromTwips(4215), 7435);   // 7435.42
-  EXPECT_EQ(FormHost::himetricFromTwips(36), 64);       // 63.5, away from zero
-  EXPECT_EQ(FormHost::himetricFromTwips(-36), -64);
-  EXPECT_EQ(FormHost::twipsFromHimetric(10186), 5775);  // 5774.74
-  // The longest extent in twips, and the longest length in twips that an extent holds.
-  EXPECT_EQ(FormHost::twipsFromHimetric(kMostTwips), 1'217'471'044);  // 1217471043.97
-  EXPECT_EQ(FormHost::himetricFromTwips(1'217'471'044), kMostTwips);  // 2147483647.06
-  EXPECT_EQ(test::errorNumberOf([] { FormHost::himetricFromTwips(1'217'471'045); }),
-            error::Overflow);
-  for (int32_t twips = -20'000; twips <= 20'000; ++twips) {
-    ASSERT_EQ(FormHost::twipsFromHimetric(FormHost::himetricFromTwips(twips)), twips);
-  }
 }
 
 struct ExtentCase {

@@ -77,7 +77,7 @@ void DesignSurface::keepExtentSizes(const FormFile& form) {
   for (const FormControl& control : form.controls()) {
     // Only where the host placed the control: one it could not place keeps what it was read as.
     if (host_->controlWidget(control.name) == nullptr) continue;
-    const TwipsRect placement = FormHost::placementOf(control);
+    const TwipsRect placement = saved_set::placementOf(control);
     // Looked up only where the extents differ from the bounds: one search of the form each.
     if (placement != control.bounds) form_.findControl(control.name)->bounds = placement;
   }
@@ -180,7 +180,7 @@ int DesignSurface::pixelsFromTwips(int32_t twips) const {
 void DesignSurface::applyPlacement(FormControl& control, const TwipsRect& bounds,
                                    const QRect& pixels) {
   if (equalsIgnoringCase(control.className, FormHost::kTessaviewClass)) {
-    FormHost::writeExtents(control.properties, bounds);
+    saved_set::writeExtents(control.properties, bounds);
   }
   control.bounds = bounds;
   // The widget takes the pixels asked for; the sizing reaches the control (UserControl_Resize).

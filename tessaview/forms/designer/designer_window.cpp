@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "tessaview/automation/property_bag.hpp"
+#include "tessaview/automation/saved_set.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/forms/designer/design_surface.hpp"
@@ -29,27 +30,6 @@ namespace {
 
 std::u16string systemFileName(const QString& fileName) {
   return decodeFileName(QFile::encodeName(fileName).toStdString());
-}
-
-bool isContainerEntry(std::u16string_view name) {
-  return equalsIgnoringCase(name, FormHost::kExtentXEntry) ||
-         equalsIgnoringCase(name, FormHost::kExtentYEntry);
-}
-
-// The name under which set holds the entry for name, as the file spells it ("font" for "Font"),
-// or name itself when the set has no such entry. Costs one pass over the set.
-std::u16string storedName(const PropertyBag& set, std::u16string_view name) {
-  for (const auto& entry : set.entries()) {
-    if (equalsIgnoringCase(entry.first, name)) return entry.first;
-  }
-  return std::u16string(name);
-}
-
-bool isMemberName(const TypeInfo& typeInfo, std::u16string_view name) {
-  for (const MemberInfo& member : typeInfo.members()) {
-    if (equalsIgnoringCase(member.name, name)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -212,40 +192,17 @@ FormFile DesignerWindow::formToSave() const {
 }
 
 PropertyBag DesignerWindow::savedSetOf(const FormControl& placed, const ControlSite& site) const {
-  const TypeInfo& typeInfo = site.control().typeInfo();
   PropertyBag written;
   site.control().UserControl_WriteProperties(written);
-  PropertyBag saved;
-  if (site.propertiesComplete()) {
-    // The container's entries first, as a container keeps them, then the control's own, each
-    // under the name the file already spells it with: an unchanged form saves as it was read.
-    saved.setEntry(storedName(placed.properties, FormHost::kExtentXEntry), {});
-    saved.setEntry(storedName(placed.properties, FormHost::kExtentYEntry), {});
-    for (const auto& [name, value] : written.entries())
-      saved.setEntry(storedName(placed.properties, name), value);
-    // Entries that neither the container nor the control knows stay as they were read.
-    for (const auto& [name, value] : placed.properties.entries()) {
-      if (!isContainerEntry(name) && !isMemberName(typeInfo, name)) saved.setEntry(name, value);
-    }
-  } else {
-    // The read stopped at a bad entry, so the control never saw those after it: the set stays as
-    // read, and only the properties changed here since take the control's value (or go, when
-    // it is the default).
-    saved = placed.properties;
-    const std::vector<std::u16string>& notices = site.propertyChanges();
-    const auto found = noticesAtLoad_.find(&site);
-    const std::size_t first = found == noticesAtLoad_.end() ? notices.size() : found->second;
-    for (std::size_t at = first; at < notices.size(); ++at) {
-      const std::u16string& name = notices[at];
-      if (written.contains(name)) {
-        saved.setEntry(name, written.ReadProperty(name, {}));
-      } else {
-        saved.WriteProperty(name, Variant(), Variant());  // left out, as its default
-      }
-    }
-  }
-  FormHost::writeExtents(saved, placed.bounds);
-  return saved;
+  // The notices since the form was read: those the control sent while reading its set are not
+  // changes of the designer's.
+  const std::vector<std::u16string>& notices = site.propertyChanges();
+  const auto found = noticesAtLoad_.find(&site);
+  const std::size_t first = found == noticesAtLoad_.end() ? notices.size() : found->second;
+  return saved_set::merged(placed, {.written = written,
+                                    .members = site.control().typeInfo(),
+                                    .readWhole = site.propertiesComplete(),
+                                    .changedSinceRead = std::span(notices).subspan(first)});
 }
 
 bool DesignerWindow::save() {

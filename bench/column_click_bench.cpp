@@ -96,7 +96,7 @@ struct ListedControl {
       } else if (column == kSizeColumn) {
         texts.push_back(rightAligned(item.SubItems(2)));
       } else if (column == kDateColumn) {
-        SortKeyField field;
+        DateSortKeyField field;
         texts.emplace_back(dateSortKey(item.Tag(), field));
       } else {
         texts.push_back(item.SubItems(column - 1));

@@ -25,7 +25,6 @@ namespace tessaview {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
-constexpr std::size_t kKeyWidth = 20;
 constexpr int kSizeColumn = 3;
 constexpr int kDateColumn = 4;
 constexpr int kSizeSubItem = kSizeColumn - 1;
@@ -33,16 +32,6 @@ constexpr int kDateSubItem = kDateColumn - 1;
 constexpr std::size_t kRowTexts = ListView::kTagColumn + 1;  // the text, four sub-items, the tag
 const int32_t kWindowBackground = static_cast<int32_t>(0x80000005u);
 const int32_t kWindowText = static_cast<int32_t>(0x80000008u);
-
-// The text right-aligned in a field of kKeyWidth characters: 20 spaces in front, the last 20
-// kept. Written into the caller's field, since a click makes one for every row.
-using KeyField = std::array<char16_t, kKeyWidth>;
-std::u16string_view rightAlignedKey(std::u16string_view text, KeyField& field) {
-  field.fill(u' ');
-  const std::size_t kept = std::min(text.size(), kKeyWidth);
-  text.substr(text.size() - kept).copy(field.data() + (kKeyWidth - kept), kept);
-  return std::u16string_view(field.data(), field.size());
-}
 
 // The decimal digits of a value, with "-" in front when negative, written into `out`.
 std::u16string_view decimalInto(int64_t value, char16_t (&out)[24]) {
@@ -314,12 +303,12 @@ void Tessaview::AddFileItem(const FileListBox::Rows::Row& row, std::u16string& l
   DateTime::TextBuffer serialText;
   // The key is that of the date as its text shows it, to the whole second; the text reads back
   // to exactly these fields, so they are used as they are.
-  KeyField dateKey;
+  DateKeyField dateKey;
   char16_t flags[4];
   ListView1.appendRow(std::array<std::u16string_view, kRowTexts>{
       name, extension, decimalInto(details.length, size), modified.text(dateText),
       attributeFlagsInto(details.attributes, flags),
-      rightAlignedKey(modified.serialText(serialText), dateKey)});
+      rowDateKey(modified.serialText(serialText), dateKey)});
 }
 
 // ----------------------------------------------------------------------------- column sorting
@@ -382,12 +371,16 @@ void Tessaview::sortBySizeKeys() {
   }
 }
 
-// Each row's date text is set aside, the column takes the key made from the row's Tag, the rows
-// are sorted, and the date texts go back to their own rows. The Tag itself is not touched.
+// Each row's date text is set aside, the column takes the key made from the row's date text and
+// Tag, the rows are sorted, and the date texts go back to their own rows. The Tag itself is not
+// touched.
 void Tessaview::sortByDateKeys() {
-  SortKeyField field;
-  auto dateKey = [&field](std::u16string_view tag) { return dateSortKey(tag, field); };
-  ColumnTexts dateTexts = ListView1.replaceColumn(kDateSubItem, ListView::kTagColumn, dateKey);
+  DateSortKeyField field;
+  auto dateKey = [&field](std::u16string_view dateText, std::u16string_view tag) {
+    return dateSortKey(dateText, tag, field);
+  };
+  ColumnTexts dateTexts =
+      ListView1.replaceColumn(kDateSubItem, kDateSubItem, ListView::kTagColumn, dateKey);
   ListView1.setSorted(true);
   ListView1.restoreColumnTexts(std::move(dateTexts));
 }

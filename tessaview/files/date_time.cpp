@@ -146,29 +146,26 @@ std::u16string_view DateTime::text(TextBuffer& out) const {
   return std::u16string_view(start, static_cast<std::size_t>(at + 15 - start));
 }
 
-DateTime DateTime::fromText(std::u16string_view text) {
+bool DateTime::readText(std::u16string_view text, DateTime& date) {
   // The year: an optional "-" and four or more digits; then the fixed layout.
   static constexpr char16_t kLayout[] = u"/00/00 00:00:00";
   constexpr std::size_t kRest = sizeof kLayout / sizeof kLayout[0] - 1;
   const bool negative = !text.empty() && text.front() == u'-';
   const std::size_t yearAt = negative ? 1 : 0;
-  if (text.size() < yearAt + 4 + kRest || text.size() > yearAt + 19 + kRest)
-    throw RuntimeError(error::TypeMismatch, "not a date");
+  if (text.size() < yearAt + 4 + kRest || text.size() > yearAt + 19 + kRest) return false;
   const std::size_t yearDigits = text.size() - kRest - yearAt;
   const std::u16string_view rest = text.substr(yearAt + yearDigits);
   for (std::size_t i = 0; i < kRest; ++i) {
-    if (kLayout[i] != u'0' && rest[i] != kLayout[i])
-      throw RuntimeError(error::TypeMismatch, "not a date");
+    if (kLayout[i] != u'0' && rest[i] != kLayout[i]) return false;
   }
   int64_t year = 0;
   for (std::size_t i = yearAt; i < yearAt + yearDigits; ++i) {
-    if (text[i] < u'0' || text[i] > u'9') throw RuntimeError(error::TypeMismatch, "not a date");
-    if (year > (INT64_MAX - 9) / 10) throw RuntimeError(error::TypeMismatch, "not a date");
+    if (text[i] < u'0' || text[i] > u'9') return false;
+    if (year > (INT64_MAX - 9) / 10) return false;
     year = year * 10 + (text[i] - u'0');
   }
   // Only the width text() writes: four digits, or more without a leading zero.
-  if (yearDigits > 4 && text[yearAt] == u'0') throw RuntimeError(error::TypeMismatch, "not a date");
-  DateTime date;
+  if (yearDigits > 4 && text[yearAt] == u'0') return false;
   date.year = negative ? -year : year;
   date.month = digitsAt(rest, 1, 2);
   date.day = digitsAt(rest, 4, 2);
@@ -179,7 +176,12 @@ DateTime DateTime::fromText(std::u16string_view text) {
                      date.day <= daysInMonth(date.year, date.month) && date.hour >= 0 &&
                      date.hour <= 23 && date.minute >= 0 && date.minute <= 59 && date.second >= 0 &&
                      date.second <= 59;
-  if (!valid) throw RuntimeError(error::TypeMismatch, "not a date");
+  return valid;
+}
+
+DateTime DateTime::fromText(std::u16string_view text) {
+  DateTime date;
+  if (!readText(text, date)) throw RuntimeError(error::TypeMismatch, "not a date");
   return date;
 }
 

@@ -30,6 +30,8 @@ struct TESSAVIEW_PLATFORM_EXPORT DateTime {
   std::u16string_view text(TextBuffer& out) const;
   // Reads a text written by text() back; anything else raises error 13.
   static DateTime fromText(std::u16string_view text);
+  // The same without an error: false for a text text() does not write, date then unspecified.
+  static bool readText(std::u16string_view text, DateTime& date);
 
   // The serial number: days since 1899/12/30 00:00, the time of day as the fraction,
   // as an exact fraction: whole days and seconds of the day (0..86399). Days before the base

@@ -54,6 +54,11 @@ ColumnTexts ListView::replaceColumn(int target, int source, MakeText make, void*
   return rows_->replaceColumn(target, source, make, context);
 }
 
+ColumnTexts ListView::replaceColumn(int target, int source, int second, MakeTextFromTwo make,
+                                    void* context) {
+  return rows_->replaceColumn(target, source, second, make, context);
+}
+
 std::vector<int32_t> ListView::positionsOfTexts(std::span<const std::u16string_view> texts) {
   return rows_->positionsOfTexts(texts);
 }

@@ -94,6 +94,20 @@ class TESSAVIEW_PLATFORM_EXPORT ListView {
         },
         &make);
   }
+  // The same, with make(its text of column `source`, its text of column `second`).
+  using MakeTextFromTwo = std::u16string_view (*)(std::u16string_view source,
+                                                  std::u16string_view second, void* context);
+  ColumnTexts replaceColumn(int target, int source, int second, MakeTextFromTwo make,
+                            void* context);
+  template <typename Make>
+  ColumnTexts replaceColumn(int target, int source, int second, Make& make) {
+    return replaceColumn(
+        target, source, second,
+        [](std::u16string_view text, std::u16string_view secondText, void* context) {
+          return (*static_cast<Make*>(context))(text, secondText);
+        },
+        &make);
+  }
   // The position (from 1) of the row whose text (column 0) is each of texts, unit for unit, and
   // 0 for a text no row has; where rows share a text, the last of them. One pass over the rows,
   // each text read in place: finding a few rows by name copies no row's text.

@@ -7,9 +7,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -637,6 +639,61 @@ TEST_F(ListingTest, DateClickOrdersNegativeSerialsByTime) {
     const int i = std::stoi(utf8(row.Text()).substr(1));
     EXPECT_EQ(utf8(row.SubItems(3)), byTime[i].date);
     EXPECT_EQ(utf8(row.Tag()), byTime[i].tag);
+  }
+}
+
+// A memory file system keeps any 64-bit time: serials of up to 15 digits before the point, longer
+// than the Tag's 20 characters. A date click orders them all by time, both ways, and the texts
+// and Tags stay as the listing made them.
+TEST_F(ListingTest, DateClickOrdersEveryTimeAFileSystemCanHold) {
+  if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm";
+  const test::ScopedTimeZone utc("UTC");
+  const TempFolder memory("/dev/shm");
+  // In order of time; the names put them in another order.
+  const std::pair<const char*, std::time_t> byTime[] = {
+      {"m", INT64_MIN},
+      {"c", INT64_MIN + 86'400},
+      {"k", -9'000'000'000'000'000'000},
+      {"a", -100'000'000'000'000'000},
+      {"h", -1'000'000'000'000},
+      {"e", -2'209'161'600},  // 1899/12/30 00:00:00: serial 0
+      {"j", 1'000'000'000},
+      {"b", 3'000'000'000'000},
+      {"l", 100'000'000'000'000'000},
+      {"d", INT64_MAX - 86'400},
+      {"g", INT64_MAX},
+  };
+  for (const auto& [name, moment] : byTime) {
+    memory.addFile(name, 1, moment);
+    struct stat info {};
+    ASSERT_EQ(::stat(memory.pathOf(name).c_str(), &info), 0);
+    if (info.st_mtime != moment) GTEST_SKIP() << "the file system clamps times";
+  }
+  list(memory.path(), "*.*");
+  std::string inOrder;
+  std::string reversed;
+  for (const auto& [name, moment] : byTime)
+    inOrder += std::string(inOrder.empty() ? "" : "|") + name;
+  for (auto row = std::rbegin(byTime); row != std::rend(byTime); ++row)
+    reversed += std::string(reversed.empty() ? "" : "|") + row->first;
+  std::map<std::string, std::pair<std::string, std::string>> listed;
+  const auto items = control_.ListItems();
+  for (int32_t k = 1; k <= items->Count(); ++k) {
+    const ListItem row = items->Item(k);
+    listed[utf8(row.Text())] = {utf8(row.SubItems(3)), utf8(row.Tag())};
+  }
+  // The Tag keeps the last 20 characters of the serial, as ever.
+  EXPECT_EQ(listed["m"].second, "51991141732.35407407");  // of -106751991141732.35407407
+  EXPECT_EQ(listed["g"].second, "51991192869.64591435");
+
+  click(4);
+  EXPECT_EQ(column(0), inOrder);
+  click(4);
+  EXPECT_EQ(column(0), reversed);
+  for (int32_t k = 1; k <= items->Count(); ++k) {
+    const ListItem row = items->Item(k);
+    EXPECT_EQ(utf8(row.SubItems(3)), listed[utf8(row.Text())].first);
+    EXPECT_EQ(utf8(row.Tag()), listed[utf8(row.Text())].second);
   }
 }
 

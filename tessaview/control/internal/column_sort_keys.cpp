@@ -4,13 +4,17 @@
 #include <cstdint>
 
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/date_time.hpp"
 
 namespace tessaview {
 namespace {
 
-constexpr int64_t kDayOffset = 50'000'000'000;
-constexpr int64_t kDayLimit = 2 * kDayOffset;  // 11 digits: with ".", 8 decimals, 20 characters
+constexpr int64_t kDayOffset = 1'000'000'000'000'000;
+constexpr std::size_t kDayDigits = 16;  // of days + kDayOffset, which lies below 2 * 10^15
 constexpr std::size_t kDecimals = 8;
+static_assert(kDayDigits + 1 + kDecimals == kDateSortKeyWidth);
+// 2^63 s is 106,751,991,167,300 days and some: every 64-bit time's serial lies within the offset.
+static_assert(INT64_MAX / 86400 + 25569 + 1 < kDayOffset);
 
 bool isDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 
@@ -45,21 +49,47 @@ std::u16string_view sizeSortKey(std::u16string_view sizeText, SortKeyField& fiel
   return std::u16string_view(field.data(), field.size());
 }
 
-std::u16string_view dateSortKey(std::u16string_view tag, SortKeyField& field) {
+// The key of a moment given as whole days (within the offset) and the eight decimals of the day.
+std::u16string_view momentKey(int64_t days, std::u16string_view decimals, DateSortKeyField& field) {
+  std::copy(decimals.begin(), decimals.end(), field.end() - kDecimals);
+  std::size_t at = kDayDigits;
+  field[at] = u'.';
+  int64_t shifted = days + kDayOffset;  // 0 .. 2 * kDayOffset - 1: every digit written
+  while (at > 0) {
+    field[--at] = static_cast<char16_t>(u'0' + shifted % 10);
+    shifted /= 10;
+  }
+  return std::u16string_view(field.data(), field.size());
+}
+
+std::u16string_view dateSortKey(std::u16string_view tag, DateSortKeyField& field) {
   const std::u16string_view serial = trimSpaces(tag);
   int64_t days = 0;
   if (!serialDays(serial, days)) return tag;
-  const std::u16string_view decimals = serial.substr(serial.size() - kDecimals);
+  return momentKey(days, serial.substr(serial.size() - kDecimals), field);
+}
+
+std::u16string_view dateSortKey(std::u16string_view dateText, std::u16string_view tag,
+                                DateSortKeyField& field) {
+  DateTime date;
+  // Beyond the years of 64-bit seconds no listing writes a date, and the days would overflow.
+  constexpr int64_t kLargestYear = 300'000'000'000;
+  if (DateTime::readText(dateText, date) && date.year <= kLargestYear &&
+      date.year >= -kLargestYear) {
+    DateTime::TextBuffer buffer;
+    const std::u16string_view serial = date.serialText(buffer);
+    DateKeyField listed;
+    if (rowDateKey(serial, listed) == tag) {
+      return momentKey(date.serialDays(), serial.substr(serial.size() - kDecimals), field);
+    }
+  }
+  return dateSortKey(tag, field);
+}
+
+std::u16string_view rowDateKey(std::u16string_view serialText, DateKeyField& field) {
   field.fill(u' ');
-  std::copy(decimals.begin(), decimals.end(), field.end() - kDecimals);
-  std::size_t at = kSortKeyWidth - kDecimals - 1;
-  field[at] = u'.';
-  int64_t shifted = days + kDayOffset;  // 0 .. kDayLimit - 1
-  static_assert(kDayLimit <= 100'000'000'000, "the days must fit in 11 digits");
-  do {
-    field[--at] = static_cast<char16_t>(u'0' + shifted % 10);
-    shifted /= 10;
-  } while (shifted != 0);
+  const std::size_t kept = std::min(serialText.size(), kDateKeyWidth);
+  serialText.substr(serialText.size() - kept).copy(field.data() + (kDateKeyWidth - kept), kept);
   return std::u16string_view(field.data(), field.size());
 }
 

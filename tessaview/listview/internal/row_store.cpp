@@ -242,6 +242,24 @@ ColumnTexts RowStore::replaceColumn(int target, int source,
   const TextColumn& from = columns_[static_cast<std::size_t>(source)];
   for (uint32_t row = 0; row < rowCount_; ++row)
     rewritten.setText(row, make(from.text(row), context));
+  return replaceWith(target, std::move(rewritten));
+}
+
+ColumnTexts RowStore::replaceColumn(int target, int source, int second,
+                                    std::u16string_view (*make)(std::u16string_view,
+                                                                std::u16string_view, void*),
+                                    void* context) {
+  assert(target >= 0 && target <= kTagColumn && source >= 0 && source <= kTagColumn &&
+         second >= 0 && second <= kTagColumn);
+  TextColumn rewritten;
+  const TextColumn& from = columns_[static_cast<std::size_t>(source)];
+  const TextColumn& alongside = columns_[static_cast<std::size_t>(second)];
+  for (uint32_t row = 0; row < rowCount_; ++row)
+    rewritten.setText(row, make(from.text(row), alongside.text(row), context));
+  return replaceWith(target, std::move(rewritten));
+}
+
+ColumnTexts RowStore::replaceWith(int target, TextColumn rewritten) {
   ColumnTexts replaced;
   replaced.texts_ =
       std::make_unique<TextColumn>(std::move(columns_[static_cast<std::size_t>(target)]));

@@ -77,6 +77,10 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   // --- Whole columns (ListView::replaceColumn, takeColumnTexts, restoreColumnTexts)
   ColumnTexts replaceColumn(int target, int source,
                             std::u16string_view (*make)(std::u16string_view, void*), void* context);
+  ColumnTexts replaceColumn(int target, int source, int second,
+                            std::u16string_view (*make)(std::u16string_view, std::u16string_view,
+                                                        void*),
+                            void* context);
   ColumnTexts takeColumnTexts(int column);
   void restoreColumnTexts(ColumnTexts texts);
 
@@ -111,6 +115,8 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   }
 
  private:
+  // Puts rewritten in place of column target and gives back the texts it replaces.
+  ColumnTexts replaceWith(int target, TextColumn rewritten);
   static constexpr uint32_t kNoRow = UINT32_MAX;
 
   ListItem makeItem(uint32_t row) { return ListItem(shared_from_this(), row, generation_); }

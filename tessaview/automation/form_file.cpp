@@ -128,8 +128,9 @@ std::shared_ptr<Font> fontFrom(const Json& value, const std::string& where) {
   const Json& size = required(value, "size", where);
   if (!size.is_number()) fail(error::TypeMismatch, where, fieldText("size", "is not a number"));
   const double points = size.get<double>();
-  if (!(points > 0.0) || !std::isfinite(points)) {
-    fail(error::Overflow, where, fieldText("size", "is out of range"));
+  // A size no face is drawn at would draw the list in specks, or not at all.
+  if (!Font::isDrawableSize(points)) {
+    fail(error::InvalidPropertyValue, where, fieldText("size", "is not a size a font is drawn at"));
   }
   font->setSize(points);
   font->setWeight(integerField<int16_t>(required(value, "weight", where), where, "weight"));
@@ -288,7 +289,7 @@ void checkSaveableName(std::u16string_view name, const std::string& where) {
 }
 
 void writeFont(JsonWriter& out, const Font& font, const std::string& where) {
-  if (!(font.Size() > 0.0) || !std::isfinite(font.Size())) {
+  if (!Font::isDrawableSize(font.Size())) {
     fail(error::InvalidPropertyValue, where, "the font size cannot be saved");
   }
   out.beginObject();

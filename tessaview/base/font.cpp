@@ -1,6 +1,11 @@
 #include "tessaview/base/font.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "tessaview/base/runtime_error.hpp"
 
 namespace tessaview {
 
@@ -37,7 +42,18 @@ void Font::setName(std::u16string name) {
   changed();
 }
 
+bool Font::isDrawableSize(double points) {
+  return std::isfinite(points) && points > 0.0 && points <= kLargestSize;
+}
+
 void Font::setSize(double points) {
+  if (!isDrawableSize(points)) {
+    char shortest[32];
+    const auto written = std::to_chars(shortest, shortest + sizeof shortest, points);
+    throw RuntimeError(error::InvalidPropertyValue,
+                       "font size " + std::string(shortest, written.ptr) +
+                           " pt: a face is drawn at more than 0 and at most 1638 pt");
+  }
   size_ = points;
   changed();
 }

@@ -34,7 +34,12 @@ class TESSAVIEW_PLATFORM_EXPORT Font {
 
   const std::u16string& Name() const { return name_; }
   void setName(std::u16string name);
+  // The largest size, in points, that the platform's fonts are drawn at.
+  static constexpr double kLargestSize = 1638.0;
+  // Whether a face can be drawn at points: finite, above zero and at most kLargestSize.
+  static bool isDrawableSize(double points);
   double Size() const { return size_; }
+  // Raises 380 for a size no face can be drawn at (isDrawableSize), the font unchanged.
   void setSize(double points);
   int16_t Weight() const { return weight_; }
   void setWeight(int16_t weight);

@@ -72,6 +72,20 @@ std::string RuntimeError::fullMessage() const {
   return std::string(what()) + " (" + *cause_ + ")";
 }
 
+std::string_view RuntimeError::detail() const noexcept {
+  const std::string_view whole = what();
+  // what() is the message, then ": " and the detail where there is one; no message holds ": ".
+  const std::size_t colon = whole.find(": ");
+  return colon == std::string_view::npos ? std::string_view() : whole.substr(colon + 2);
+}
+
+RuntimeError RuntimeError::at(std::string_view place, std::string_view joiner) const {
+  std::string placed(place);
+  const std::string_view known = detail();
+  if (!known.empty()) placed.append(joiner).append(known);
+  return RuntimeError(number_, placed, cause());
+}
+
 std::string errnoText(int errnoValue) { return std::generic_category().message(errnoValue); }
 
 int errorNumberFromErrno(int errnoValue) {

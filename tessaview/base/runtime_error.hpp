@@ -52,6 +52,11 @@ class TESSAVIEW_PLATFORM_EXPORT RuntimeError : public std::runtime_error {
   const std::string& cause() const noexcept;
   // What a host shows: what(), then the cause in parentheses where there is one.
   std::string fullMessage() const;
+  // The detail: what() after the message and ": ", or "" where there is none.
+  std::string_view detail() const noexcept;
+  // The same error with the place it arose in front of its detail, joined by joiner: "entry
+  // \"Path\"" gives "Type mismatch: entry \"Path\"", or "...: entry \"Path\": detail".
+  RuntimeError at(std::string_view place, std::string_view joiner = ": ") const;
 
  private:
   int number_;

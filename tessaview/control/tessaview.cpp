@@ -33,6 +33,29 @@ constexpr std::size_t kRowTexts = ListView::kTagColumn + 1;  // the text, four s
 const int32_t kWindowBackground = static_cast<int32_t>(0x80000005u);
 const int32_t kWindowText = static_cast<int32_t>(0x80000008u);
 
+// The kind of a saved value, as an error names it.
+const char* savedKind(const Variant& value) {
+  switch (value.type()) {
+    case VariantType::Empty:
+      return "an empty value";
+    case VariantType::Int16:
+      return "an int16";
+    case VariantType::Int32:
+      return "an int32";
+    case VariantType::Single:
+      return "a single";
+    case VariantType::Boolean:
+      return "a Boolean";
+    case VariantType::Text:
+      return "a text";
+    case VariantType::Font:
+      return "a font";
+    case VariantType::Object:
+      break;
+  }
+  return value.isNone() ? "none" : "an object";
+}
+
 // The decimal digits of a value, with "-" in front when negative, written into `out`.
 std::u16string_view decimalInto(int64_t value, char16_t (&out)[24]) {
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
@@ -394,19 +417,40 @@ void Tessaview::UserControl_InitProperties() {
   selected_ = false;
 }
 
+// An error in an entry names it, as the form reader's errors do: a saved value of the wrong type
+// is `Type mismatch: entry "Enabled": a font does not read as this entry's type`.
 void Tessaview::UserControl_ReadProperties(PropertyBag& PropBag) {
-  ListView1.setBackColor(PropBag.ReadProperty(u"BackColor", Variant(kWindowBackground)).toInt32());
-  ListView1.setForeColor(PropBag.ReadProperty(u"ForeColor", Variant(kWindowText)).toInt32());
-  ListView1.setEnabled(PropBag.ReadProperty(u"Enabled", Variant(true)).toBoolean());
-  setFont(PropBag.ReadProperty(u"Font", Variant(site_.AmbientFont())).toFont());
-  ListView1.setBorderStyle(PropBag.ReadProperty(u"BorderStyle", Variant(int16_t{1})).toInt32());
-  ListView1.setMultiSelect(PropBag.ReadProperty(u"MultiSelect", Variant(false)).toBoolean());
-  fileName_ = PropBag.ReadProperty(u"FileName", Variant(u"")).toText();
-  pattern_ = PropBag.ReadProperty(u"Pattern", Variant(u"*.*")).toText();
-  path_ = PropBag.ReadProperty(u"Path", Variant(site_.AppPath())).toText();
-  selected_ = PropBag.ReadProperty(u"Selected", Variant(int16_t{0})).toBoolean();
-  item_ = PropBag.ReadProperty(u"Item", Variant::none()).toListItems();
-  setSelectedItem(PropBag.ReadProperty(u"SelectedItem", Variant::none()).toListItem());
+  std::u16string_view entry;
+  const Variant* value = nullptr;
+  Variant read;
+  auto saved = [&](std::u16string_view name, const Variant& byDefault) -> const Variant& {
+    entry = name;
+    value = nullptr;
+    read = PropBag.ReadProperty(name, byDefault);
+    value = &read;
+    return read;
+  };
+  try {
+    ListView1.setBackColor(saved(u"BackColor", Variant(kWindowBackground)).toInt32());
+    ListView1.setForeColor(saved(u"ForeColor", Variant(kWindowText)).toInt32());
+    ListView1.setEnabled(saved(u"Enabled", Variant(true)).toBoolean());
+    setFont(saved(u"Font", Variant(site_.AmbientFont())).toFont());
+    ListView1.setBorderStyle(saved(u"BorderStyle", Variant(int16_t{1})).toInt32());
+    ListView1.setMultiSelect(saved(u"MultiSelect", Variant(false)).toBoolean());
+    fileName_ = saved(u"FileName", Variant(u"")).toText();
+    pattern_ = saved(u"Pattern", Variant(u"*.*")).toText();
+    path_ = saved(u"Path", Variant(site_.AppPath())).toText();
+    selected_ = saved(u"Selected", Variant(int16_t{0})).toBoolean();
+    item_ = saved(u"Item", Variant::none()).toListItems();
+    setSelectedItem(saved(u"SelectedItem", Variant::none()).toListItem());
+  } catch (const RuntimeError& failure) {
+    std::string place = "entry \"" + toDisplayUtf8(entry) + "\"";
+    if (failure.number() == error::TypeMismatch && failure.detail().empty() && value != nullptr) {
+      throw RuntimeError(error::TypeMismatch,
+                         place + ": " + savedKind(*value) + " does not read as this entry's type");
+    }
+    throw failure.at(place);
+  }
 }
 
 namespace {

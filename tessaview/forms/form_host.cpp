@@ -124,7 +124,12 @@ void FormHost::createControl(const FormControl& control, int dotsPerInch) {
   if (site != nullptr) {
     // Read from a copy: the form file stays as it was loaded.
     PropertyBag savedSet = control.properties;
-    site->createTessaview(&savedSet);
+    try {
+      site->createTessaview(&savedSet);
+    } catch (const RuntimeError& failure) {
+      // As the form reader names a bad entry: control "Tessaview1", entry "Enabled": ...
+      throw failure.at(controlText(control.name), ", ");
+    }
   }
 }
 

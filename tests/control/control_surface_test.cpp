@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -173,7 +174,10 @@ TEST_F(SurfaceTest, NothingAsTheFontIsRefusedWith380AndKeepsTheFont) {
       ADD_FAILURE() << "Nothing was taken as the font";
     } catch (const RuntimeError& failure) {
       EXPECT_EQ(failure.number(), error::InvalidPropertyValue);
-      EXPECT_STREQ(failure.what(), "Invalid property value");
+      // Read from a saved set, the error names the entry.
+      EXPECT_STREQ(failure.what(), std::string(way.name) == "saved set"
+                                       ? "Invalid property value: entry \"Font\""
+                                       : "Invalid property value");
     }
     EXPECT_EQ(control_.Font(), before);
     EXPECT_EQ(control_.listView().Font(), before);
@@ -243,6 +247,61 @@ TEST_F(SurfaceTest, WrongTypeStopsReadingAtThatEntry) {
   EXPECT_EQ(control_.BackColor(), 7);    // before the bad entry: applied
   EXPECT_FALSE(control_.MultiSelect());  // after it: untouched
   EXPECT_EQ(control_.Pattern(), u"");    // fields keep their empty start
+}
+
+// A saved value of the wrong type names its entry, as the form reader's errors do.
+TEST_F(SurfaceTest, AnEntryOfTheWrongTypeIsNamedInTheError) {
+  const struct {
+    const char16_t* name;
+    Variant value;
+    int number;
+    const char* message;
+  } kCases[] = {
+      {u"Enabled", Variant(Font::create(u"Serif", 9, 400, 0)), error::TypeMismatch,
+       "Type mismatch: entry \"Enabled\": a font does not read as this entry's type"},
+      {u"Path", Variant::none(), error::TypeMismatch,
+       "Type mismatch: entry \"Path\": none does not read as this entry's type"},
+      {u"Selected", Variant(u"maybe"), error::TypeMismatch,
+       "Type mismatch: entry \"Selected\": a text does not read as this entry's type"},
+      {u"Font", Variant(u"Serif"), error::TypeMismatch,
+       "Type mismatch: entry \"Font\": a text does not read as this entry's type"},
+      {u"BackColor", Variant(u"red"), error::TypeMismatch,
+       "Type mismatch: entry \"BackColor\": a text does not read as this entry's type"},
+      {u"Item", Variant(true), error::TypeMismatch,
+       "Type mismatch: entry \"Item\": a Boolean does not read as this entry's type"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(utf8(c.name));
+    HeadlessContainer site;
+    Tessaview control(site);
+    PropertyBag bag;
+    bag.setEntry(c.name, c.value);
+    try {
+      control.UserControl_ReadProperties(bag);
+      ADD_FAILURE() << "read";
+    } catch (const RuntimeError& failure) {
+      EXPECT_EQ(failure.number(), c.number);
+      EXPECT_STREQ(failure.what(), c.message);
+    }
+  }
+}
+
+// A font no face is drawn at is refused with 380, assigned or read, and the font stays as it was.
+TEST_F(SurfaceTest, AFontSizeNoFaceIsDrawnAtIsRefusedWith380) {
+  site_.createNew();
+  const auto font = control_.Font();
+  for (const double size :
+       {0.0, -1.0, -0.0, 1e300, 1638.01, std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(errorNumberOf([&] { font->setSize(size); }), error::InvalidPropertyValue);
+    EXPECT_EQ(control_.Font()->Size(), 9.0);
+    EXPECT_EQ(control_.listView().Font()->Size(), 9.0);
+  }
+  font->setSize(1638.0);
+  EXPECT_EQ(control_.listView().Font()->Size(), 1638.0);
+  font->setSize(0.5);
+  EXPECT_EQ(control_.listView().Font()->Size(), 0.5);
 }
 
 TEST_F(SurfaceTest, WritingAFreshControlLeavesEveryEntryAtItsDefault) {

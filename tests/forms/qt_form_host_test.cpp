@@ -130,6 +130,20 @@ TEST(FormHost, AControlItCannotCreateIsReportedAndTheFormGoesOn) {
   }
 }
 
+// A saved entry of the wrong type is named with its control, as the form reader names entries.
+TEST(FormHost, AnEntryOfTheWrongTypeIsReportedWithItsControlAndEntry) {
+  RunTimeErrorReport errors;
+  QSignalSpy reports(&errors, &RunTimeErrorReport::reported);
+  PropertyBag savedSet;
+  savedSet.setEntry(u"Enabled", Variant(u"yes please"));
+  FormHost host(formWith({tessaviewAt({0, 0, 3015, 2400}, savedSet)}), errors);
+  ASSERT_EQ(reports.count(), 1);
+  EXPECT_EQ(reports.at(0).at(0).toInt(), error::TypeMismatch);
+  EXPECT_EQ(reports.at(0).at(1).toString().toStdString(),
+            "Type mismatch: control \"Tessaview1\", entry \"Enabled\": a text does not read as "
+            "this entry's type");
+}
+
 TEST(FormHost, AnErrorReachingTheRunTimeIsShownAndWrittenAndTheProgramGoesOn) {
   RunTimeErrorReport errors;
   FormHost host(formWith({tessaviewAt({0, 0, 3015, 2400})}), errors);

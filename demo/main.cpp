@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "tessaview/automation/form_file.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/base/unexpected_error.hpp"
 #include "tessaview/forms/designer/designer_window.hpp"
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
@@ -164,7 +166,7 @@ int design(const Options& options, const tessaview::FormFile& builtInForm, bool 
   return QApplication::exec();
 }
 
-int main(int argc, char** argv) {
+int runDemo(int& argc, char** argv) {
   if (asksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -215,4 +217,15 @@ int main(int argc, char** argv) {
     return writeScreenshot(form1->window(), screenshotPath(*options, "tessaview-demo.png"));
   }
   return QApplication::exec();
+}
+
+int main(int argc, char** argv) {
+  // An error that nothing caught ends the program with a numbered error, never an abort.
+  tessaview::endWithNumberedErrorOnTerminate("tessaview-demo: Run-time error ");
+  try {
+    return runDemo(argc, argv);
+  } catch (...) {
+    reportError(tessaview::unexpectedError(std::current_exception()));
+    return 1;
+  }
 }

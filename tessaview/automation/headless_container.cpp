@@ -26,8 +26,12 @@ TwipsRect placementOrBounds(const FormControl& placed) {
 
 }  // namespace
 
-HeadlessContainer::HeadlessContainer()
-    : ambientFont_(std::make_shared<Font>()), appPath_(folderOfRunningProgram()) {}
+HeadlessContainer::HeadlessContainer() : ambientFont_(std::make_shared<Font>()) {}
+
+std::u16string HeadlessContainer::AppPath() const {
+  if (!appPath_) appPath_ = folderOfRunningProgram();
+  return *appPath_;
+}
 
 void HeadlessContainer::PropertyChanged(std::u16string_view name) {
   if (rejectionError_ != 0) throw RuntimeError(rejectionError_, toDisplayUtf8(name));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,8 +42,9 @@ class TESSAVIEW_PLATFORM_EXPORT HeadlessContainer : public Container {
   void RaiseEvent(int32_t eventId, std::span<const ArgumentRef> arguments) override;
   float ScaleWidth() const override { return scaleWidth_; }
   float ScaleHeight() const override { return scaleHeight_; }
-  // The folder of the running program unless the host set another.
-  std::u16string AppPath() const override { return appPath_; }
+  // The folder of the running program unless the host set another, found when first asked for:
+  // a host that sets Path never needs it. Raises the error of folderOfRunningProgram.
+  std::u16string AppPath() const override;
 
   // --- Settings of the host. UserMode is true (run time) until set; the ambient font is a
   // Font object of the default face and size; the scale size is 0 x 0 pixels.
@@ -94,7 +96,7 @@ class TESSAVIEW_PLATFORM_EXPORT HeadlessContainer : public Container {
   std::shared_ptr<Font> ambientFont_;
   float scaleWidth_ = 0.0f;
   float scaleHeight_ = 0.0f;
-  std::u16string appPath_;
+  mutable std::optional<std::u16string> appPath_;
   std::vector<std::u16string> propertyChanges_;
   int rejectionError_ = 0;
   std::vector<std::pair<int32_t, EventHandler>> handlers_;

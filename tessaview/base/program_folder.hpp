@@ -6,8 +6,10 @@
 
 namespace tessaview {
 
-// The folder of the running program, from the kernel's link to its executable, decoded from
-// its exact bytes. Raises the errno's error when the link cannot be read.
+// The folder of the running program, decoded from its exact bytes: from the kernel's link to its
+// executable (/proc/self/exe), or where /proc is not there from the path the program was
+// started by, resolved against the current folder (right while the program has not changed
+// its folder). Raises the errno's error (76 "Path not found" without either).
 TESSAVIEW_PLATFORM_EXPORT std::u16string folderOfRunningProgram();
 
 }  // namespace tessaview

@@ -17,6 +17,8 @@ std::string errorMessage(int number) {
       return "Subscript out of range";
     case error::TypeMismatch:
       return "Type mismatch";
+    case error::InternalError:
+      return "Internal error";
     case error::BadFileNameOrNumber:
       return "Bad file name or number";
     case error::FileNotFound:

@@ -18,11 +18,13 @@
 namespace tessaview {
 ControlSite::ControlSite(RunTimeErrorReport& errors, std::shared_ptr<Font> ambientFont,
                          QWidget* parent)
-    : QWidget(parent),
-      errors_(errors),
-      ambientFont_(std::move(ambientFont)),
-      appPath_(folderOfRunningProgram()) {
+    : QWidget(parent), errors_(errors), ambientFont_(std::move(ambientFont)) {
   assert(ambientFont_ && "the ambient font is always a font object");
+}
+
+std::u16string ControlSite::AppPath() const {
+  if (!appPath_) appPath_ = folderOfRunningProgram();
+  return *appPath_;
 }
 
 ControlSite::~ControlSite() {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,7 +66,8 @@ class TESSAVIEW_QT_EXPORT ControlSite : public QWidget, public Container {
   void RaiseEvent(int32_t eventId, std::span<const ArgumentRef> arguments) override;
   float ScaleWidth() const override { return static_cast<float>(width()); }
   float ScaleHeight() const override { return static_cast<float>(height()); }
-  std::u16string AppPath() const override { return appPath_; }
+  // The folder of the running program, found when first asked for.
+  std::u16string AppPath() const override;
 
  signals:
   // After a change notice has been recorded: the saved state of the control is out of date.
@@ -77,7 +79,7 @@ class TESSAVIEW_QT_EXPORT ControlSite : public QWidget, public Container {
  private:
   RunTimeErrorReport& errors_;
   std::shared_ptr<Font> ambientFont_;
-  std::u16string appPath_;
+  mutable std::optional<std::u16string> appPath_;
   std::unique_ptr<Tessaview> control_;
   ListViewWidget* listViewWidget_ = nullptr;
   std::vector<std::pair<int32_t, EventHandler>> handlers_;

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <ctime>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/date_time.hpp"
 
 namespace tessaview {
 namespace {
@@ -94,14 +98,14 @@ void write(std::FILE* out, std::string_view text, std::string_view outputName) {
 // next row does not fit: a few writes a megabyte instead of one a line.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
-// Writes a row's fields escaped, each ended by a tab and the last by a newline, at `to`, which
-// has room for tsvLineRoom(fields) bytes; returns the end of the line.
-char* writeTsvLine(std::span<const std::u16string_view> fields, char* to) {
+// Writes a row's fields escaped, each ended by a tab and the last by the terminator, at `to`,
+// which has room for tsvLineRoom(fields) bytes; returns the end of the line.
+char* writeTsvLine(std::span<const std::u16string_view> fields, char terminator, char* to) {
   for (const std::u16string_view field : fields) {
     to = writeLosslessUtf8(field, to);
     *to++ = '\t';
   }
-  to[-1] = '\n';
+  to[-1] = terminator;
   return to;
 }
 
@@ -111,7 +115,139 @@ std::size_t tsvLineRoom(std::span<const std::u16string_view> fields) {
   return room;
 }
 
+void appendHex(std::string& out, unsigned value, int digits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
+void appendDecimal(std::string& out, uint64_t value, std::size_t atLeast) {
+  char digits[20];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (; count < atLeast; --atLeast) out += '0';
+  while (count > 0) out += digits[--count];
+}
+
+// The offset from UTC, in seconds, that the current time zone gives the moment, or nullopt
+// where the C library's calendar cannot say.
+std::optional<long> offsetAt(std::time_t moment) {
+  std::tm parts{};
+  if (::localtime_r(&moment, &parts) == nullptr) return std::nullopt;
+  return parts.tm_gmtoff;
+}
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kDaysFrom1899To1970 = 25569;  // from the serial number's day 0 to 1970/01/01
+
+// The offset of the local time `date`: of the moments that read as that local time, the
+// earliest's. Years beyond the C library's calendar are moved by whole 400-year cycles to
+// within 400 years of 1970 first, which repeats the calendar to the second (as
+// DateTime::fromLocalTime reads them).
+long offsetOfLocalTime(DateTime date) {
+  constexpr int64_t kCycleYears = 400;
+  constexpr int64_t kCalendarYears = 2'000'000'000;  // about the years std::tm holds
+  if (date.year > kCalendarYears || date.year < -kCalendarYears)
+    date.year -= (date.year - 1970) / kCycleYears * kCycleYears;
+  const int64_t asIfUtc =
+      (date.serialDays() - kDaysFrom1899To1970) * kSecondsPerDay + date.secondsOfDay();
+  // The offsets about that time (a zone changes its offset at most once within a day), and
+  // those of the moments they lead to.
+  std::optional<long> candidates[6];
+  std::size_t count = 0;
+  for (const int64_t near : {asIfUtc - kSecondsPerDay, asIfUtc, asIfUtc + kSecondsPerDay}) {
+    const std::optional<long> offset = offsetAt(static_cast<std::time_t>(near));
+    candidates[count++] = offset;
+    if (offset) candidates[count++] = offsetAt(static_cast<std::time_t>(asIfUtc - *offset));
+  }
+  std::optional<long> found;
+  for (const std::optional<long>& offset : candidates) {
+    if (!offset) continue;
+    const auto moment = static_cast<std::time_t>(asIfUtc - *offset);
+    // The largest offset that holds gives the earliest moment.
+    if (offsetAt(moment) == offset && (!found || *offset > *found)) found = offset;
+  }
+  return found.value_or(candidates[1].value_or(0));
+}
+
 }  // namespace
+
+std::string ListPrinter::jsonString(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    switch (unit) {
+      case u'"':
+        out += "\\\"";
+        continue;
+      case u'\\':
+        out += "\\\\";
+        continue;
+      case u'\n':
+        out += "\\n";
+        continue;
+      case u'\t':
+        out += "\\t";
+        continue;
+      case u'\r':
+        out += "\\r";
+        continue;
+      default:
+        break;
+    }
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool pair = high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (unit < 0x20 || (unit >= 0xD800 && unit <= 0xDFFF && !pair)) {
+      // A control character, or a surrogate without its partner (a byte that is not UTF-8).
+      out += "\\u";
+      appendHex(out, unit, 4);
+      continue;
+    }
+    const std::size_t units = pair ? 2 : 1;
+    out += toDisplayUtf8(text.substr(i, units));
+    i += units - 1;
+  }
+  out += '"';
+  return out;
+}
+
+std::string ListPrinter::isoTime(std::u16string_view dateText) {
+  if (dateText.empty()) return {};
+  const DateTime date = DateTime::fromText(dateText);
+  std::string out;
+  const uint64_t magnitude =
+      date.year < 0 ? 0 - static_cast<uint64_t>(date.year) : static_cast<uint64_t>(date.year);
+  // Years beyond four digits, and those before year 0, in the expanded form: a sign first.
+  if (date.year < 0) {
+    out += '-';
+  } else if (magnitude > 9999) {
+    out += '+';
+  }
+  appendDecimal(out, magnitude, 4);
+  for (const auto& [separator, value] :
+       {std::pair{'-', date.month}, std::pair{'-', date.day}, std::pair{'T', date.hour},
+        std::pair{':', date.minute}, std::pair{':', date.second}}) {
+    out += separator;
+    appendDecimal(out, static_cast<uint64_t>(value), 2);
+  }
+  const long offset = offsetOfLocalTime(date);
+  const unsigned long offsetMagnitude =
+      offset < 0 ? 0 - static_cast<unsigned long>(offset) : static_cast<unsigned long>(offset);
+  out += offset < 0 ? '-' : '+';
+  appendDecimal(out, offsetMagnitude / 3600, 2);
+  out += ':';
+  appendDecimal(out, offsetMagnitude / 60 % 60, 2);
+  // The local mean times of the years before standard time are not whole minutes.
+  if (offsetMagnitude % 60 != 0) {
+    out += ':';
+    appendDecimal(out, offsetMagnitude % 60, 2);
+  }
+  return out;
+}
 
 std::string ListPrinter::tsvField(std::u16string_view text) { return losslessUtf8(text); }
 
@@ -130,7 +266,9 @@ std::size_t ListPrinter::displayWidth(std::u16string_view text) {
 }
 
 void ListPrinter::print(std::FILE* out, std::string_view outputName) const {
-  if (options_.tsv) {
+  if (options_.json) {
+    printJson(out, outputName);
+  } else if (options_.tsv) {
     printTsv(out, outputName);
   } else {
     printTable(out, outputName);
@@ -159,7 +297,8 @@ void ListPrinter::printTsv(std::FILE* out, std::string_view outputName) const {
         capacity = room;
       }
     }
-    used = static_cast<std::size_t>(writeTsvLine(fields, block.get() + used) - block.get());
+    used = static_cast<std::size_t>(writeTsvLine(fields, options_.terminator, block.get() + used) -
+                                    block.get());
   }
   write(out, {block.get(), used}, outputName);
 }
@@ -170,6 +309,50 @@ void ListPrinter::tsvFields(int32_t position, std::span<std::u16string_view> fie
     const int column = field < kColumnCount ? static_cast<int>(field) : ListView::kTagColumn;
     fields[field] = listView_.textAt(position, column);
   }
+}
+
+// One object a row: the texts as JSON strings, the size as a number, the date also in ISO 8601,
+// the attributes as their letters, the date key (the Tag) without its padding. A field a row
+// does not have (a row whose look-up failed has its name alone) is null.
+void ListPrinter::printJson(std::FILE* out, std::string_view outputName) const {
+  const int32_t count = listView_.ListItems()->Count();
+  std::string block;
+  block.reserve(kBlockBytes);
+  auto textOrNull = [&block](std::u16string_view text, bool keep) {
+    block += keep ? jsonString(text) : std::string("null");
+  };
+  for (int32_t position = 1; position <= count; ++position) {
+    const std::u16string_view size = listView_.textAt(position, 2);
+    const std::u16string_view date = listView_.textAt(position, 3);
+    std::u16string attributes(listView_.textAt(position, 4));
+    std::erase(attributes, u' ');
+    const std::u16string_view tag = trimSpaces(listView_.textAt(position, ListView::kTagColumn));
+    const bool listed = !date.empty();
+    block += "{\"name\":";
+    textOrNull(listView_.textAt(position, 0), true);
+    block += ",\"extension\":";
+    textOrNull(listView_.textAt(position, 1), true);
+    block += ",\"size\":";
+    const bool digits = !size.empty() && std::all_of(size.begin(), size.end(), [](char16_t unit) {
+      return unit >= u'0' && unit <= u'9';
+    });
+    block += digits ? toDisplayUtf8(size) : std::string("null");
+    block += ",\"date\":";
+    textOrNull(date, listed);
+    block += ",\"time\":";
+    block += listed ? "\"" + isoTime(date) + "\"" : std::string("null");
+    block += ",\"attributes\":";
+    textOrNull(attributes, listed);
+    block += ",\"tag\":";
+    textOrNull(tag, listed);
+    block += '}';
+    block += options_.terminator;
+    if (block.size() >= kBlockBytes) {
+      write(out, block, outputName);
+      block.clear();
+    }
+  }
+  write(out, block, outputName);
 }
 
 void ListPrinter::printTable(std::FILE* out, std::string_view outputName) const {

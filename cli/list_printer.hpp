@@ -10,13 +10,16 @@
 
 namespace tessaview {
 
-// Prints the rows of a list view in list order: as tab-separated fields, or as a table aligned
-// for a terminal under the column captions.
+// Prints the rows of a list view in list order: as tab-separated fields, as one JSON object a
+// row, or as a table aligned for a terminal under the column captions.
 class ListPrinter {
  public:
   struct Options {
     bool tsv = false;
-    bool withTag = false;
+    bool withTag = false;  // the table and the tab-separated form; the JSON form always has it
+    bool json = false;
+    // What ends a row of the tab-separated and JSON forms: a newline, or NUL.
+    char terminator = '\n';
   };
 
   ListPrinter(const ListView& listView, Options options) : listView_(listView), options_(options) {}
@@ -37,11 +40,21 @@ class ListPrinter {
   // emoji, 0 for combining marks, joiners and variation selectors, 1 for the others. The same
   // whatever the locale, so that the table lines up the same everywhere.
   static std::size_t displayWidth(std::u16string_view text);
+  // A JSON string, quotes included: `"`, `\` and the C0 controls escaped (as \n, \t, \uNNNN),
+  // other characters as UTF-8, and each byte that is not UTF-8 (a lone surrogate U+DC80..U+DCFF)
+  // as the escape of that surrogate, \udcNN: a reader that keeps lone surrogates (Python's json
+  // with the "surrogateescape" error handler) gets the name's exact bytes back.
+  static std::string jsonString(std::u16string_view text);
+  // The ISO 8601 form of a date column's text ("2001/09/09 01:46:40"), with the offset from UTC
+  // that the current time zone gives that local time: "2001-09-09T01:46:40+00:00". Where the
+  // clocks go back and a local time is read twice, the earlier offset. "" for an empty text.
+  static std::string isoTime(std::u16string_view dateText);
 
  private:
   void printTsv(std::FILE* out, std::string_view outputName) const;
   void tsvFields(int32_t position, std::span<std::u16string_view> fields) const;
   void printTable(std::FILE* out, std::string_view outputName) const;
+  void printJson(std::FILE* out, std::string_view outputName) const;
 
   const ListView& listView_;
   Options options_;

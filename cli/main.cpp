@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@
 #include "tessaview/automation/property_bag.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/base/unexpected_error.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/files/file_list_box.hpp"
 #include "tessaview/version.hpp"
@@ -36,6 +39,12 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr char16_t kControlClass[] = u"Velmont.Tessaview";
 constexpr char kStandardOutput[] = "standard output";
+constexpr char kVersionText[] =
+    "tessaview-list " TESSAVIEW_VERSION_STRING
+    "\n"
+    "Copyright (c) 2026 The Tessaview authors\n"
+    "Licence: MIT. This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 constexpr char kUsage[] =
     "usage: tessaview-list [OPTION]... FOLDER\n"
@@ -43,21 +52,37 @@ constexpr char kUsage[] =
     "\n"
     "  --pattern=P       the files to list: wildcard patterns separated by \";\"\n"
     "                    (default the form's pattern, else \"*.*\")\n"
-    "  --click=N         click the header of column N (1 to 5) after listing; repeatable\n"
+    "  --sort=COLUMN     sort by COLUMN (name, ext, size, date or attr) ascending,\n"
+    "                    as a first click on its header does\n"
+    "  -r, --reverse     with --sort, descending, as a second click does\n"
+    "  --click=N         click the header of column N (1 to 5) after listing (and after\n"
+    "                    --sort); repeatable\n"
     "  --tsv             one row a line, fields separated by tabs, escaped losslessly\n"
+    "  --json            one JSON object a row (name, extension, size, date, time,\n"
+    "                    attributes, tag)\n"
+    "  -0, --null        end each row with NUL instead of newline (with --tsv or --json)\n"
     "  --tag             add each row's date key as the last field\n"
     "  --form=FILE       read the control's saved properties from the form file FILE\n"
     "  --save-form=FILE  write the control's properties to the form file FILE at the end\n"
     "  -h, --help        show this help and exit\n"
-    "      --version     show the version and exit\n"
+    "      --version     show the version and the licence, and exit\n"
+    "\n"
+    "Environment:\n"
+    "  TESSAVIEW_LIST_THREADS=N  the threads that share the listing's look-ups, 1 to 64;\n"
+    "                            0 or unset, the control chooses\n"
+    "  TZ                        the time zone of the dates\n"
     "\n"
     "Exit status: 0 when every row was listed and printed, 1 after a numbered error\n"
     "(\"tessaview-list: error N: message\" on standard error), 2 for wrong usage.\n";
 
 struct Arguments {
   std::optional<std::string> pattern;
+  int sortColumn = 0;  // 0: no --sort
+  bool reverse = false;
   std::vector<int> clicks;
   bool tsv = false;
+  bool json = false;
+  bool null = false;
   bool tag = false;
   std::optional<std::string> formFile;
   std::optional<std::string> saveFormFile;
@@ -95,6 +120,15 @@ int columnNumber(const char* text) {
   return text[0] - '0';
 }
 
+// --sort's column, by the name of what it shows.
+int sortColumn(std::string_view text) {
+  constexpr std::string_view kColumns[] = {"name", "ext", "size", "date", "attr"};
+  for (std::size_t column = 0; column < std::size(kColumns); ++column) {
+    if (text == kColumns[column]) return static_cast<int>(column) + 1;
+  }
+  usageError("--sort takes name, ext, size, date or attr");
+}
+
 // TESSAVIEW_LIST_THREADS: the threads that share the look-ups, for comparing the threaded
 // listing with the single-threaded one; unset or empty, the control chooses.
 std::size_t listingThreadsFromEnvironment() {
@@ -120,7 +154,9 @@ std::size_t listingThreadsFromEnvironment() {
 enum OptionCode : int {
   kPattern = 256,
   kClick,
+  kSort,
   kTsv,
+  kJson,
   kTag,
   kForm,
   kSaveForm,
@@ -130,7 +166,11 @@ enum OptionCode : int {
 constexpr option kOptions[] = {
     {"pattern", required_argument, nullptr, kPattern},
     {"click", required_argument, nullptr, kClick},
+    {"sort", required_argument, nullptr, kSort},
+    {"reverse", no_argument, nullptr, 'r'},
     {"tsv", no_argument, nullptr, kTsv},
+    {"json", no_argument, nullptr, kJson},
+    {"null", no_argument, nullptr, '0'},
     {"tag", no_argument, nullptr, kTag},
     {"form", required_argument, nullptr, kForm},
     {"save-form", required_argument, nullptr, kSaveForm},
@@ -161,7 +201,7 @@ Arguments parseArguments(int argc, char** argv) {
   Arguments arguments;
   opterr = 0;  // the complaints below name the program the same way whatever argv[0] is
   int code;
-  while ((code = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
+  while ((code = getopt_long(argc, argv, ":hr0", kOptions, nullptr)) != -1) {
     const std::string given = argv[optind - 1];
     switch (code) {
       case kPattern:
@@ -170,8 +210,20 @@ Arguments parseArguments(int argc, char** argv) {
       case kClick:
         arguments.clicks.push_back(columnNumber(optarg));
         break;
+      case kSort:
+        arguments.sortColumn = sortColumn(optarg);
+        break;
+      case 'r':
+        arguments.reverse = true;
+        break;
       case kTsv:
         arguments.tsv = true;
+        break;
+      case kJson:
+        arguments.json = true;
+        break;
+      case '0':
+        arguments.null = true;
         break;
       case kTag:
         arguments.tag = true;
@@ -185,7 +237,7 @@ Arguments parseArguments(int argc, char** argv) {
       case 'h':
         printAndExit(kUsage);
       case kVersionOption:
-        printAndExit(std::string("tessaview-list ") + kVersion + "\n");
+        printAndExit(kVersionText);
       case ':':
         usageError(given.substr(0, given.find('=')) + " needs a value");
       default:
@@ -195,6 +247,12 @@ Arguments parseArguments(int argc, char** argv) {
   if (optind == argc) usageError("expected a FOLDER");
   if (optind + 1 != argc) usageError("expected one FOLDER, got " + std::to_string(argc - optind));
   arguments.folder = argv[optind];
+  // As for other tools, an empty name names no folder (the control's empty Path is another
+  // matter: it lists the current folder).
+  if (arguments.folder.empty()) usageError("FOLDER is empty");
+  if (arguments.tsv && arguments.json) usageError("--tsv and --json exclude each other");
+  if (arguments.null && !arguments.tsv && !arguments.json) usageError("-0 needs --tsv or --json");
+  if (arguments.reverse && arguments.sortColumn == 0) usageError("--reverse needs --sort");
   arguments.listingThreads = listingThreadsFromEnvironment();
   return arguments;
 }
@@ -250,16 +308,30 @@ void reportError(const RuntimeError& failure) {
                terminalText(failure.fullMessage()).c_str());
 }
 
-// Prints the rows the list holds and flushes them; a write that fails is reported.
+// Prints the rows the list holds and flushes them; a write that fails is reported, and so is
+// running out of memory while the rows are formatted.
 bool printRows(const ListPrinter& printer) {
   try {
     printer.print(stdout, kStandardOutput);
     if (std::fflush(stdout) != 0) throwFromErrno(errno, kStandardOutput);
     return true;
-  } catch (const RuntimeError& failure) {
-    reportError(failure);
+  } catch (...) {
+    reportError(unexpectedError(std::current_exception()));
     return false;
   }
+}
+
+// --sort: a click on the column's header, as on a column the list is not sorted by (ascending),
+// and with --reverse a second one (descending). A list is sorted by its first column from the
+// start, so a first click there would reverse it: the list's sort column is moved off the
+// column first, which sorts nothing.
+void sortByColumn(Tessaview& control, int column, bool reverse) {
+  ListView& view = control.listView();
+  const auto sortKey = static_cast<int16_t>(column - 1);
+  if (view.SortKey() == sortKey) view.setSortKey(sortKey == 0 ? 1 : 0);
+  const auto header = control.ColumnHeaders()->Item(column);
+  view.raiseColumnClick(header);
+  if (reverse) view.raiseColumnClick(header);
 }
 
 int run(const Arguments& arguments) {
@@ -267,12 +339,16 @@ int run(const Arguments& arguments) {
   Tessaview control(site);
   site.site(control);
   control.setListingThreads(arguments.listingThreads);
-  ListPrinter printer(control.listView(), {arguments.tsv, arguments.tag});
+  ListPrinter printer(control.listView(), {.tsv = arguments.tsv,
+                                           .withTag = arguments.tag,
+                                           .json = arguments.json,
+                                           .terminator = arguments.null ? '\0' : '\n'});
   std::optional<RuntimeError> failure;
   try {
     FormFile form;
     FormControl& saved = savedControl(site, arguments.formFile, form);
     loadAndList(site, control, arguments, saved.properties);
+    if (arguments.sortColumn != 0) sortByColumn(control, arguments.sortColumn, arguments.reverse);
     for (int column : arguments.clicks) {
       control.listView().raiseColumnClick(control.ColumnHeaders()->Item(column));
     }
@@ -280,11 +356,16 @@ int run(const Arguments& arguments) {
       site.save(saved);
       form.write(decodeFileName(*arguments.saveFormFile));
     }
-  } catch (const RuntimeError& error) {
-    failure = error;
+  } catch (...) {
+    // Running out of memory at any step (listing, sorting, saving) is error 7 like any other.
+    failure = unexpectedError(std::current_exception());
   }
-  // The rows come first and are flushed before the error, so that the two never interleave.
-  const bool printed = printRows(printer);
+  // The rows come first and are flushed before the error, so that the two never interleave. An
+  // error before any row prints nothing, not even the captions; after running out of memory the
+  // rows may be half sorted, and are not printed either.
+  const bool printing = !failure || (failure->number() != error::OutOfMemory &&
+                                     control.listView().ListItems()->Count() > 0);
+  const bool printed = !printing || printRows(printer);
   if (failure) reportError(*failure);
   return printed && !failure ? 0 : kExitError;
 }
@@ -316,9 +397,17 @@ void keepFreedMemory() {
 }  // namespace tessaview
 
 int main(int argc, char** argv) {
+  // An error that escapes every handler (one raised where no exception may go) still ends the
+  // program with a numbered error, never an abort.
+  tessaview::endWithNumberedErrorOnTerminate("tessaview-list: error ");
   tessaview::keepFreedMemory();
   tessaview::holdClosedStandardStreams();
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  return tessaview::run(tessaview::parseArguments(argc, argv));
+  try {
+    return tessaview::run(tessaview::parseArguments(argc, argv));
+  } catch (...) {
+    tessaview::reportError(tessaview::unexpectedError(std::current_exception()));
+    return tessaview::kExitError;
+  }
 }

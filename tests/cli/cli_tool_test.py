@@ -5,6 +5,7 @@ run lists the folder once.
 usage: cli_tool_test.py TESSAVIEW_LIST [unittest arguments]
 """
 
+import datetime
 import json
 import os
 import re
@@ -62,12 +63,15 @@ class OptionsTest(FolderCase):
                 self.assertEqual(completed.returncode, 0, completed.stderr)
                 self.assertTrue(completed.stdout.startswith(b"usage: tessaview-list "))
                 self.assertIn(b"--pattern=P", completed.stdout)
+                for variable in (b"TESSAVIEW_LIST_THREADS", b"TZ"):
+                    self.assertRegex(completed.stdout, rb"\n  " + variable + rb"\b")
                 self.assertEqual(completed.stderr, b"")
 
     def test_version(self):
         completed = run("--version")
         self.assertEqual(completed.returncode, 0, completed.stderr)
-        self.assertRegex(completed.stdout, rb"^tessaview-list \d+\.\d+(\.\d+)*\n$")
+        self.assertRegex(completed.stdout, rb"^tessaview-list \d+\.\d+(\.\d+)*\n")
+        self.assertRegex(completed.stdout, rb"\nLicence: MIT\b")
 
     def test_a_value_joined_by_an_equals_sign_works_as_a_separate_one(self):
         self.make_file("a.txt")
@@ -90,6 +94,12 @@ class OptionsTest(FolderCase):
             ("value to an option without one", ["--tsv=1", self.folder], b"--tsv takes no value"),
             ("value to --help", ["--help=x", self.folder], b"--help takes no value"),
             ("ambiguous abbreviation", ["--t", self.folder], b"--t is ambiguous"),
+            ("empty folder", [""], b"FOLDER is empty"),
+            ("empty folder among options", ["--tsv", "", "--sort=size"], b"FOLDER is empty"),
+            ("unknown sort column", ["--sort=length", self.folder], b"--sort takes name, ext"),
+            ("reverse without sort", ["-r", self.folder], b"--reverse needs --sort"),
+            ("null without tsv or json", ["-0", self.folder], b"-0 needs --tsv or --json"),
+            ("tsv and json", ["--tsv", "--json", self.folder], b"exclude each other"),
         ]
         for name, arguments, complaint in cases:
             with self.subTest(name):
@@ -98,6 +108,195 @@ class OptionsTest(FolderCase):
                 self.assertEqual(completed.stdout, b"")
                 self.assertIn(complaint, completed.stderr)
                 self.assertIn(b"--help", completed.stderr)
+
+
+class EarlyErrorTest(FolderCase):
+    def test_an_error_before_any_row_prints_nothing(self):
+        missing = os.path.join(self.folder, "missing")
+        empty_form = self.make_form("empty.json", [])
+        cases = [("missing folder", [missing], rb"76"),
+                 ("missing folder, tsv", ["--tsv", missing], rb"76"),
+                 ("missing folder, json", ["--json", missing], rb"76"),
+                 ("a file, not a folder", [self.make_file("plain.txt")], rb"76"),
+                 ("form without a control", ["--form", empty_form, self.folder], rb"53")]
+        for name, arguments, number in cases:
+            with self.subTest(name):
+                completed = run(*arguments)
+                self.assertEqual(completed.returncode, 1)
+                self.assertEqual(completed.stdout, b"")
+                self.assertRegex(completed.stderr, rb"^tessaview-list: error " + number + rb": ")
+
+    def test_an_empty_folder_still_prints_the_captions(self):
+        completed = run(self.folder)
+        self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+        self.assertEqual(completed.stdout.decode().split(),
+                         ["ファイル名", "拡張子", "サイズ", "日付", "属性"])
+
+
+class SortTest(FolderCase):
+    """--sort orders as a first click on a column not yet sorted, --reverse as a second."""
+
+    def setUp(self):
+        super().setUp()
+        # Sizes and dates whose texts sort otherwise than their values; names in no order. Equal
+        # keys keep the order the list had (names greatest first by code unit: e, c, b, a, D).
+        self.make_file("b.txt", size=10, mtime=BASE_TIME + 9)
+        self.make_file("D.log", size=9, mtime=BASE_TIME + 100)
+        self.make_file("a.zip", size=100, mtime=BASE_TIME - 86400 * 400)
+        self.make_file("c.txt", size=9, mtime=BASE_TIME)
+        self.make_file("e", size=0, mtime=BASE_TIME + 10)
+
+    def rows(self, *arguments):
+        completed = run("--tsv", *arguments, self.folder)
+        self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+        return names(completed.stdout)
+
+    def test_each_column_ascending_and_reversed(self):
+        cases = [("name", 1, [b"a.zip", b"b.txt", b"c.txt", b"D.log", b"e"]),
+                 ("ext", 2, [b"e", b"D.log", b"c.txt", b"b.txt", b"a.zip"]),
+                 ("size", 3, [b"e", b"c.txt", b"D.log", b"b.txt", b"a.zip"]),
+                 ("date", 4, [b"a.zip", b"c.txt", b"b.txt", b"e", b"D.log"]),
+                 ("attr", 5, None)]
+        for column, number, ascending in cases:
+            with self.subTest(column):
+                sorted_rows = self.rows("--sort=" + column)
+                reversed_rows = self.rows("--sort", column, "--reverse")
+                self.assertEqual(self.rows("--sort=" + column, "-r"), reversed_rows)
+                # The same as clicking the column once and then twice. The list is sorted by
+                # names from the start, where a first click would reverse it: a click on another
+                # column goes first there (names are distinct, so what it did does not show).
+                before = ["--click=2"] if number == 1 else []
+                click = "--click=%d" % number
+                self.assertEqual(sorted_rows, self.rows(*before, click))
+                self.assertEqual(reversed_rows, self.rows(*before, click, click))
+                if ascending is not None:
+                    self.assertEqual(sorted_rows, ascending)
+                self.assertEqual(sorted(reversed_rows), sorted(sorted_rows))
+
+    def test_clicks_follow_the_sort(self):
+        self.assertEqual(self.rows("--sort=size", "--click=3"), self.rows("--sort=size", "-r"))
+
+
+class JsonTest(FolderCase):
+    def parse(self, output, terminator=b"\n"):
+        self.assertTrue(output.endswith(terminator))
+        return [json.loads(line) for line in output[:-1].split(terminator)]
+
+    def test_each_row_is_an_object_with_every_field(self):
+        self.make_file("report.TXT", size=12345678901 // 1000, mtime=BASE_TIME)
+        completed = run("--json", self.folder)
+        self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+        [row] = self.parse(completed.stdout)
+        self.assertEqual(row, {"name": "report.TXT", "extension": "txt", "size": 12345678,
+                               "date": "2001/09/09 01:46:40",
+                               "time": "2001-09-09T01:46:40+00:00", "attributes": row["attributes"],
+                               "tag": "37143.07407407"})
+        self.assertRegex(row["attributes"], r"^[rhsa]*$")
+
+    def test_the_time_carries_the_zone_offset(self):
+        # The last hours of summer time in Berlin, and a local time read twice as clocks go back.
+        moments = {"summer": 1635638400 - 3600, "first 02:00": 1635638400,
+                   "second 02:00": 1635642000, "winter": 1635645600}
+        for name, moment in moments.items():
+            self.make_file(name, mtime=moment)
+        completed = run("--json", self.folder, environment={"TZ": "Europe/Berlin"})
+        self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+        times = {row["name"]: row["time"] for row in self.parse(completed.stdout)}
+        self.assertEqual(times["summer"], "2021-10-31T01:00:00+02:00")
+        self.assertEqual(times["winter"], "2021-10-31T03:00:00+01:00")
+        # The same local time twice: the earlier moment's offset for both.
+        self.assertEqual(times["first 02:00"], "2021-10-31T02:00:00+02:00")
+        self.assertEqual(times["second 02:00"], "2021-10-31T02:00:00+02:00")
+        for name in ("summer", "first 02:00", "winter"):
+            self.assertEqual(
+                datetime.datetime.fromisoformat(times[name]).timestamp(), moments[name])
+
+    def test_names_keep_their_bytes(self):
+        raw = [b"caf\xc3\xa9 \"quoted\" back\\slash", b"line\nbreak\ttab\x1b[31m",
+               b"bad\xff\xfe byte", b"\xed\xa0\x80 surrogate", b"emoji \xf0\x9f\x98\x80"]
+        for name in raw:
+            with open(os.path.join(self.folder.encode(), name), "wb"):
+                pass
+        for terminator, arguments in ((b"\n", ["--json"]), (b"\0", ["--json", "-0"]),
+                                      (b"\0", ["--null", "--json"])):
+            with self.subTest(arguments=arguments):
+                completed = run(*arguments, self.folder)
+                self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+                listed = [row["name"].encode("utf-8", "surrogateescape")
+                          for row in self.parse(completed.stdout, terminator)]
+                self.assertEqual(sorted(listed), sorted(raw))
+        self.assertIn(b'"bad\\udcff\\udcfe byte"', run("--json", self.folder).stdout)
+
+    def test_null_ends_tab_separated_rows_too(self):
+        self.make_file("a.txt")
+        self.make_file("with\nnewline.txt")
+        completed = run("--tsv", "-0", "--sort=name", self.folder)
+        self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+        rows = completed.stdout.split(b"\0")
+        self.assertEqual(rows[-1], b"")
+        self.assertEqual([row.split(b"\t")[0] for row in rows[:-1]],
+                         [b"a.txt", b"with\\nnewline.txt"])
+        self.assertNotIn(b"\n", completed.stdout)
+
+
+def sanitized():
+    """Whether the tool was built with a sanitizer, whose shadow memory an address-space limit
+    leaves no room for."""
+    with open(TOOL, "rb") as file:
+        binary = file.read()
+    return any(marker in binary for marker in (b"__asan_init", b"__tsan_init", b"__msan_init"))
+
+
+class OutOfMemoryTest(FolderCase):
+    """Whatever step runs out of memory (listing, sorting, printing), the tool ends with error 7
+    and status 1, and prints no rows."""
+
+    FILES = 150000
+
+    @unittest.skipIf(shutil.which("prlimit") is None, "prlimit is not installed")
+    def test_every_step_ends_with_error_7(self):
+        if sanitized():
+            self.skipTest("a sanitizer's shadow memory does not fit under an address-space limit")
+        for index in range(self.FILES):
+            os.close(os.open(os.path.join(self.folder, "file%06d.txt" % index),
+                             os.O_CREAT | os.O_WRONLY, 0o644))
+        outcomes = set()
+        for arguments in ([], ["--tsv"], ["--json"], ["--click=3"], ["--sort=date", "--tsv"],
+                          ["--sort=name", "-r"]):
+            full = run(*arguments, self.folder)
+            self.assertEqual(full.returncode, 0, full.stderr)
+            for megabytes in range(40, 400, 30):
+                with self.subTest(arguments=arguments, megabytes=megabytes):
+                    limited = run(*arguments, self.folder,
+                                  prefix=("prlimit", "--as=%d" % (megabytes << 20), "--"))
+                    if limited.returncode == 0:
+                        self.assertEqual(limited.stdout, full.stdout)
+                        outcomes.add("listed")
+                        continue
+                    self.assertEqual(limited.returncode, 1, limited.stderr)
+                    self.assertRegex(limited.stderr, rb"^tessaview-list: error 7: Out of memory")
+                    self.assertEqual(limited.stdout, b"")
+                    outcomes.add("error 7")
+        self.assertEqual(outcomes, {"listed", "error 7"})
+
+
+class NoProcTest(FolderCase):
+    """Where /proc is not mounted the tool still lists a folder it is given."""
+
+    def test_the_tool_runs_without_proc(self):
+        unshare = shutil.which("unshare")
+        if unshare is None or subprocess.run([unshare, "-rm", "true"],
+                                             capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace can be made here")
+        self.make_file("a.txt")
+        script = 'mount -t tmpfs none /proc && test ! -e /proc/self && exec "$@"'
+        for tool in (TOOL, "./" + os.path.basename(TOOL)):
+            with self.subTest(tool=tool):
+                completed = subprocess.run(
+                    [unshare, "-rm", "sh", "-c", script, "sh", tool, "--tsv", self.folder],
+                    capture_output=True, timeout=60, cwd=os.path.dirname(TOOL))
+                self.assertEqual((completed.returncode, completed.stderr), (0, b""))
+                self.assertEqual(names(completed.stdout), [b"a.txt"])
 
 
 class ThreadSettingTest(FolderCase):

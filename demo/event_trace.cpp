@@ -1,6 +1,7 @@
 #include "demo/event_trace.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QHeaderView>
@@ -70,8 +71,40 @@ void appendRowNames(std::string& line, const ListItems& rows) {
 }  // namespace
 
 EventTrace::EventTrace(const std::string& file) : file_(file) {
-  fd_ = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd_ < 0) throwFromErrno(errno, file);
+  // Looked at before it is opened, so that opening a FIFO never waits for a reader and opening a
+  // device does nothing to it; looked at again once open, for what was put there meanwhile.
+  struct stat before {};
+  if (::stat(file.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) refuse(before.st_mode);
+  fd_ =
+      ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd_ < 0) {
+    // A FIFO put there after the look, without a reader.
+    if (errno == ENXIO) refuse(S_IFIFO);
+    throwFromErrno(errno, file);
+  }
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0) {
+    const int failure = errno;
+    ::close(fd_);
+    throwFromErrno(failure, file);
+  }
+  if (!S_ISREG(opened.st_mode)) {
+    ::close(fd_);
+    refuse(opened.st_mode);
+  }
+  // Appends to a regular file never wait; the flag goes so that a write is whole or an error.
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+}
+
+void EventTrace::refuse(unsigned mode) const {
+  const char* kind = S_ISDIR(mode)                    ? "a folder"
+                     : S_ISFIFO(mode)                 ? "a FIFO"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                                                      : "not a regular file";
+  std::string message = file_ + ": " + kind;
+  if (std::string_view(kind) != "not a regular file") message += ", not a regular file";
+  throw RuntimeError(error::PathFileAccessError, message);
 }
 
 EventTrace::~EventTrace() {
@@ -103,6 +136,8 @@ void EventTrace::followControl(ControlSite& site, const std::u16string& name) {
     if (lists) writeListing(site, name, "listing");
   });
   connect(&site.listViewWidget(), &ListViewWidget::watchRefreshed, this,
+          [this, &site, name] { writeListing(site, name, "refresh"); });
+  connect(&site.listViewWidget(), &ListViewWidget::keyRefreshed, this,
           [this, &site, name] { writeListing(site, name, "refresh"); });
   // The sort state as the press on a header found it: a click that leaves it as it was (on an
   // empty list, say) sorted nothing and makes no line.
@@ -193,6 +228,7 @@ void EventTrace::write(std::string line) {
                    terminalUtf8(decodeFileName(failure.fullMessage())).c_str());
       ::close(fd_);
       fd_ = -1;
+      stopped_ = true;
       return;
     }
     written += static_cast<std::size_t>(result);

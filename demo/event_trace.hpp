@@ -28,16 +28,20 @@ namespace tessaview::demo {
 //                                                    ("" for none) and every selected row's
 //   error     NUMBER MESSAGE                         a run-time error that reached the run time
 //   change    CONTROL PATH                           a directory list box's Change, its new Path
-//   refresh   CONTROL FOLDER PATTERN COUNT NAME...   a listing the list's watch made after files
-//                                                    changed (tessaview-demo --watch), as listing
+//   refresh   CONTROL FOLDER PATTERN COUNT NAME...   a listing the list made again, on F5 or by
+//                                                    its watch after files changed
+//                                                    (tessaview-demo --watch), as listing
 //
 // Nothing is traced, and nothing costs anything, unless the program is asked for a trace. A line
 // is written with one append as it happens, so the file can be followed while the program runs.
-// A write that fails ends the trace with one message on stderr; the program goes on.
+// A write that fails ends the trace with one message on stderr; the program goes on, and ends
+// with a status that is not 0 (stopped()).
 class EventTrace : public QObject {
  public:
   // Opens file (bytes, as given) for appending, creating it 0666 less the umask when missing.
-  // Raises the system's error when it cannot be opened.
+  // Raises the system's error when it cannot be opened, and 75 at once for anything but a
+  // regular file (a FIFO, a folder, a device, a socket), as a form file is refused: a FIFO
+  // without a reader never holds the start up. A symbolic link to a regular file is followed.
   explicit EventTrace(const std::string& file);
   ~EventTrace() override;
   EventTrace(const EventTrace&) = delete;
@@ -48,6 +52,9 @@ class EventTrace : public QObject {
   // is written before the listing it leads to.
   void follow(FormHost& form);
 
+  // Whether a write failed and ended the trace.
+  bool stopped() const { return stopped_; }
+
  private:
   void followControl(ControlSite& site, const std::u16string& name);
   void followDirectoryListBox(DirectoryListBox& box, const std::u16string& name);
@@ -55,9 +62,11 @@ class EventTrace : public QObject {
   void writeSort(ControlSite& site, const std::u16string& name);
   void writeSelectionIfChanged(ControlSite& site, const std::u16string& name);
   void write(std::string line);
+  [[noreturn]] void refuse(unsigned mode) const;
 
   std::string file_;
   int fd_ = -1;
+  bool stopped_ = false;
   std::string lastSelection_;
 };
 

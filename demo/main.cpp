@@ -4,9 +4,10 @@
 // Opens Form1 (or the form of FILE) in run mode, or with --design in the designer. With
 // --screenshot, or where there is no display, the window is rendered offscreen once it has
 // started, written as a PNG whose path is printed, and the program ends. With --trace, what the
-// form's controls do is appended to FILE, one line an event (demo/event_trace.hpp). With --watch
-// the list follows changes to the files of the folder it shows. Qt's own options (-style,
-// -reverse, -platform and the rest) go to Qt.
+// form's controls do is appended to FILE, one line an event (demo/event_trace.hpp); FILE must be
+// a regular file (75 otherwise), and a trace that stopped on an error ends the program with
+// status 1. With --watch the list follows changes to the files of the folder it shows. Qt's own
+// options (-style, -reverse, -platform and the rest) go to Qt.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -213,10 +214,12 @@ int runDemo(int& argc, char** argv) {
   if (options->watch) form1->window().controlSite(u"Tessaview1").listViewWidget().setWatching(true);
   form1->start();
 
-  if (options->screenshot || offscreen) {
-    return writeScreenshot(form1->window(), screenshotPath(*options, "tessaview-demo.png"));
-  }
-  return QApplication::exec();
+  const int status =
+      options->screenshot || offscreen
+          ? writeScreenshot(form1->window(), screenshotPath(*options, "tessaview-demo.png"))
+          : QApplication::exec();
+  // A trace that stopped on an error is a run that did not do all it was asked.
+  return status == 0 && trace && trace->stopped() ? 1 : status;
 }
 
 int main(int argc, char** argv) {

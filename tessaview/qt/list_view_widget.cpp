@@ -509,7 +509,7 @@ bool ListViewWidget::runKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers held =
       modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (key == Qt::Key_F5 && held == Qt::NoModifier) {
-    if (commands_.refresh) refreshKeepingPlace(commands_.refresh);
+    if (commands_.refresh && refreshKeepingPlace(commands_.refresh)) emit keyRefreshed();
     return true;
   }
   if ((key == Qt::Key_C || key == Qt::Key_Insert) && held == Qt::ControlModifier) {

@@ -87,6 +87,8 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
  signals:
   // After the watch refreshed the list; a refresh that failed is reported instead.
   void watchRefreshed();
+  // After F5 listed the folder again; a refresh that failed is reported instead.
+  void keyRefreshed();
   // After the list was repainted to show a listing's progress.
   void listingProgressShown(const QString& text);
 

@@ -7,11 +7,17 @@
 #include "demo/event_trace.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -127,6 +133,24 @@ TEST_F(EventTraceTest, AListingTheWatchMadeIsARefreshLine) {
                                                  "\t*.exe;*.txt\t3\te.txt\tc.exe\ta\\tb.txt"});
 }
 
+TEST_F(EventTraceTest, F5IsARefreshLine) {
+  start();
+  form1_->Dir1().setPath(decodeFileName(folder_.path()));
+  newLines();
+  folder_.addFile("e.txt", 2);
+  form1_->window().activateWindow();
+  list().setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(&list(), Qt::Key_F5);
+  const std::string refreshed =
+      "refresh\tTessaview1\t" + folder_.path() + "\t*.exe;*.txt\t3\te.txt\tc.exe\ta\\tb.txt";
+  std::vector<std::string> lines = newLines();
+  ASSERT_EQ(lines.size(), 4u);
+  // Between the key's events, after the selection line that the key's event led to.
+  EXPECT_EQ(lines.front(), "event\tTessaview1\tKeyDown\tKeyCode=116\tShift=0");
+  EXPECT_EQ(lines[2], refreshed);
+  EXPECT_EQ(lines.back(), "event\tTessaview1\tKeyUp\tKeyCode=116\tShift=0");
+}
+
 TEST_F(EventTraceTest, ARunTimeErrorIsALineWithItsNumber) {
   start();
   newLines();
@@ -141,6 +165,69 @@ TEST_F(EventTraceTest, ATraceThatCannotBeOpenedRaisesTheSystemsError) {
   } catch (const RuntimeError& failure) {
     EXPECT_EQ(failure.number(), error::PathNotFound);
   }
+}
+
+// Anything but a regular file is refused at once with 75, before anything is opened or written:
+// a FIFO without a reader never holds the start-up.
+TEST_F(EventTraceTest, ATraceThatIsNotARegularFileIsRefusedAtOnce) {
+  const std::string fifo = traceFolder_.pathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = traceFolder_.pathOf("link-to-fifo");
+  ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+  for (const std::string& file : {fifo, link, folder_.path(), std::string("/dev/null")}) {
+    SCOPED_TRACE(file);
+    try {
+      EventTrace trace(file);
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& failure) {
+      EXPECT_EQ(failure.number(), error::PathFileAccessError);
+      EXPECT_NE(failure.fullMessage().find("not a regular file"), std::string::npos)
+          << failure.fullMessage();
+    }
+  }
+
+  // The program ends at once with the error, its window never shown.
+  QProcess program;
+  program.start(
+      QStringLiteral(TESSAVIEW_DEMO_PROGRAM),
+      {QStringLiteral("--trace"), QString::fromStdString(fifo), QStringLiteral("--screenshot"),
+       QString::fromStdString(traceFolder_.pathOf("shot.png"))});
+  const bool finished = program.waitForFinished(20000);
+  if (!finished) program.kill();
+  ASSERT_TRUE(finished) << "the start-up waits for a reader of the FIFO";
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_NE(program.readAllStandardError().indexOf("Run-time error 75"), -1);
+}
+
+// A trace whose writes fail (here: every append lies beyond the file size limit) stops with one
+// message; the program goes on to its end, and its exit status tells that the trace is short.
+TEST_F(EventTraceTest, ATraceThatStoppedOnAnErrorMakesTheExitStatusOne) {
+  constexpr off_t kLimit = 16 * 1024 * 1024;
+  ASSERT_EQ(::truncate(tracePath_.c_str(), 0), -1);  // not there yet
+  { std::ofstream created(tracePath_); }
+  ASSERT_EQ(::truncate(tracePath_.c_str(), 2 * kLimit), 0);  // sparse, beyond the limit
+  const QString shot = QString::fromStdString(traceFolder_.pathOf("shot.png"));
+  const auto run = [&](const std::string& trace) {
+    QProcess program;
+    program.setChildProcessModifier([] {
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+      const rlimit limit{static_cast<rlim_t>(kLimit), static_cast<rlim_t>(kLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start(QStringLiteral(TESSAVIEW_DEMO_PROGRAM),
+                  {QStringLiteral("--trace"), QString::fromStdString(trace),
+                   QStringLiteral("--screenshot"), shot});
+    EXPECT_TRUE(program.waitForFinished(60000));
+    return std::pair(program.exitCode(), program.readAllStandardError().toStdString());
+  };
+  const auto [status, errors] = run(tracePath_);
+  EXPECT_EQ(status, 1) << errors;
+  EXPECT_NE(errors.find("trace stopped: error"), std::string::npos) << errors;
+  EXPECT_FALSE(QImage(shot).isNull());  // the rest of the run was done
+
+  // The same run with a trace that takes its lines ends as it did.
+  const auto [fine, quiet] = run(traceFolder_.pathOf("small-trace"));
+  EXPECT_EQ(fine, 0) << quiet;
 }
 
 }  // namespace

@@ -521,7 +521,7 @@ bool ListViewWidget::runKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
     for (const QModelIndex& row : selectedRowsInViewOrder())
       urls.append(fileUrlOf(fullPathOf(folder, model_->itemAt(row.row()).Text())));
     copied->setUrls(urls);
-    copied->setText(selectedPaths());  // setUrls sets the text too: the paths as they are
+    copied->setText(selectedPaths());  // setUrls sets the text too: the paths unescaped
     QApplication::clipboard()->setMimeData(copied);
     return true;
   }
@@ -545,9 +545,8 @@ QString ListViewWidget::selectedPaths() const {
   QString paths;
   for (const QModelIndex& row : selectedRowsInViewOrder()) {
     if (!paths.isEmpty()) paths += u'\n';
-    // As text a byte that is not UTF-8 can only be U+FFFD; the file URLs keep the exact bytes.
     paths +=
-        QString::fromStdString(toDisplayUtf8(fullPathOf(folder, model_->itemAt(row.row()).Text())));
+        QString::fromStdString(losslessUtf8(fullPathOf(folder, model_->itemAt(row.row()).Text())));
   }
   return paths;
 }

@@ -64,7 +64,10 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   // scroll position by file name, as far as the names are still listed. False when refresh
   // failed: its error has been reported and the list is as the failure left it.
   bool refreshKeepingPlace(const std::function<void()>& refresh);
-  // The selected rows' full paths in view order, one a line, as Ctrl+C copies them.
+  // The selected rows' full paths in view order, one a line, as Ctrl+C copies them as text:
+  // escaped as tessaview-list --tsv escapes names (a tab, a newline and a backslash as \t, \n
+  // and \\, a byte that is not UTF-8 as \xNN), so that every line is one whole path and gives
+  // back its bytes. The copied file URLs hold the bytes themselves.
   QString selectedPaths() const;
 
   // What the listing's progress hook tells (ListingProgress; the control's

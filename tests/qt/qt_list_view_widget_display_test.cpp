@@ -468,26 +468,30 @@ TEST_F(ListViewWidgetDisplayTest, CtrlCCopiesTheSelectedFilesFullPathsOneALine) 
   QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::ControlModifier,
                     centreOf(rowOf(decodeFileName("\xff.txt")), 0));
   QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::ControlModifier,
+                    centreOf(rowOf(u"line\nbreak.txt"), 0));
+  QTest::mouseClick(rowsArea(), Qt::LeftButton, Qt::ControlModifier,
                     centreOf(rowOf(u"big.txt"), 0));
   QApplication::clipboard()->clear();
   focusOn(&widget());
   QTest::keyClick(&widget(), Qt::Key_C, Qt::ControlModifier);
 
   const QString folder = QString::fromStdString(folder_.path());
-  // In view order (greatest name first); the name that is not UTF-8 goes as text as well as it
-  // can, and exactly in its file URL.
-  EXPECT_EQ(QApplication::clipboard()->text(),
-            folder + QStringLiteral(u"/\uFFFD.txt\n") + folder + "/big.txt\n" + folder + "/a.txt");
+  // In view order (greatest name first), one whole path a line: a newline and a byte that is not
+  // UTF-8 are escaped as tessaview-list --tsv escapes them (\n, \xff), and exact in the
+  // file URLs.
+  EXPECT_EQ(QApplication::clipboard()->text(), folder + "/\\xff.txt\n" + folder +
+                                                   "/line\\nbreak.txt\n" + folder + "/big.txt\n" +
+                                                   folder + "/a.txt");
   const QMimeData* copied = QApplication::clipboard()->mimeData();
   ASSERT_NE(copied, nullptr);
-  ASSERT_EQ(copied->urls().size(), 3);
+  ASSERT_EQ(copied->urls().size(), 4);
   QStringList encoded;
   for (const QUrl& url : copied->urls()) encoded << QString::fromLatin1(url.toEncoded());
   // The same files in the same order as the text, whatever order they were selected in.
   const QString folderUrl = QString::fromLatin1(
       "file://" + QByteArray::fromStdString(folder_.path()).toPercentEncoding("/"));
-  EXPECT_EQ(encoded,
-            QStringList({folderUrl + "/%FF.txt", folderUrl + "/big.txt", folderUrl + "/a.txt"}));
+  EXPECT_EQ(encoded, QStringList({folderUrl + "/%FF.txt", folderUrl + "/line%0Abreak.txt",
+                                  folderUrl + "/big.txt", folderUrl + "/a.txt"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -218,6 +219,8 @@ void PropertySheet::addRow(const MemberInfo& member) {
   table_->setItem(at, kNameColumn, name);
   row.editor = createEditor(row);
   row.editor->setProperty(kMemberProperty, text(member.name));
+  // The wheel gives an editor no focus: only a click or the keyboard does (eventFilter).
+  if (row.editor->focusPolicy() == Qt::WheelFocus) row.editor->setFocusPolicy(Qt::StrongFocus);
   row.editor->installEventFilter(this);
   if (row.line != nullptr && row.line != row.editor) row.line->installEventFilter(this);
   if (row.line != nullptr) row.line->setProperty(kMemberProperty, text(member.name));
@@ -529,6 +532,15 @@ void PropertySheet::showDescription(int tableRow) {
 }
 
 bool PropertySheet::eventFilter(QObject* watched, QEvent* event) {
+  // The wheel over an editor that does not have the focus is the user scrolling past it: the
+  // sheet scrolls, and the editor (a choice, say) keeps its value.
+  if (event->type() == QEvent::Wheel) {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && !widget->hasFocus()) {
+      QCoreApplication::sendEvent(table_->viewport(), event);
+      return true;
+    }
+  }
   // Escape in a line gives up the edit: the line shows the value again and nothing is assigned.
   if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

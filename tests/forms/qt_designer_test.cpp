@@ -17,10 +17,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -341,6 +343,52 @@ TEST_F(DesignerTest, SelectedItemIsChosenFromTheListsRowsAndAClickInTheListShows
                QString::fromStdU16String(control().ListItems()->Item(3).Text()));
 }
 
+// Scrolling the sheet with the wheel passes over its editors: the wheel over a choice that does not
+// have the focus scrolls the sheet and changes nothing (over Item it would raise 383).
+TEST_F(DesignerTest, TheWheelOverAnEditorWithoutTheFocusScrollsTheSheetAndChangesNothing) {
+  opened();
+  designer_.resize(1000, 360);  // a sheet shorter than its rows
+  QTableWidget& table = sheet().table();
+  QTRY_VERIFY(table.verticalScrollBar()->maximum() > 0);
+  QSignalSpy reported(&errors_, &RunTimeErrorReport::reported);
+  const struct {
+    const char* member;
+    QAbstractItemView::ScrollHint place;
+    int angle;  // 120: a notch away from the user, up
+  } wheels[] = {
+      {"Item", QAbstractItemView::PositionAtBottom, -120},
+      {"SelectedItem", QAbstractItemView::PositionAtBottom, -120},
+      {"BorderStyle", QAbstractItemView::PositionAtTop, 120},
+  };
+  for (const auto& wheel : wheels) {
+    const QString member = QString::fromLatin1(wheel.member);
+    SCOPED_TRACE(wheel.member);
+    auto* choice = qobject_cast<QComboBox*>(sheet().editor(member));
+    ASSERT_NE(choice, nullptr);
+    table.scrollToItem(table.item(sheet().rowOf(member), 0), wheel.place);
+    const QString before = sheet().valueText(member);
+    const int scrolled = table.verticalScrollBar()->value();
+    const QPointF centre = QRectF(choice->rect()).center();
+    QWheelEvent event(centre, choice->mapToGlobal(centre), QPoint(), QPoint(0, wheel.angle),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(choice, &event);
+    EXPECT_EQ(sheet().valueText(member), before);
+    EXPECT_FALSE(choice->hasFocus());
+    if (wheel.angle < 0) {
+      EXPECT_GT(table.verticalScrollBar()->value(), scrolled);
+    } else {
+      EXPECT_LT(table.verticalScrollBar()->value(), scrolled);
+    }
+  }
+  EXPECT_EQ(reported.count(), 0);
+  EXPECT_EQ(control().Item(), nullptr);
+  EXPECT_TRUE(control().SelectedItem().isNone());
+  EXPECT_EQ(control().BorderStyle(), 1);
+  EXPECT_FALSE(designer_.isModified());
+  // A choice keeps its focus policy but for the wheel: a click still gives it the focus.
+  EXPECT_EQ(sheet().editor(QStringLiteral("Item"))->focusPolicy(), Qt::StrongFocus);
+}
+
 struct RefusedEdit {
   const char* member;
   const char* typed;  // nullptr: choose the object "(ListItems)"
@@ -377,13 +425,50 @@ TEST_F(DesignerTest, RefusedEditsShowTheirErrorsAndChangeNothing) {
   EXPECT_EQ(control().FileName(), u"");
   EXPECT_EQ(control().Item(), nullptr);
 
-  // A folder that does not exist: 76, and the list stays as it was.
-  QSignalSpy reported(&errors_, &RunTimeErrorReport::reported);
-  type(QStringLiteral("Path"), QString::fromStdString(folder_.pathOf("missing")));
-  ASSERT_EQ(reported.count(), 1);
-  EXPECT_EQ(reported.at(0).at(0).toInt(), 76);
   EXPECT_EQ(control().ListItems()->Count(), rowsBefore);
-  EXPECT_FALSE(designer_.isModified());
+}
+
+// A Path the control cannot list is refused (76) but stays in the control, and is what Save
+// writes: the form is modified although the refusal sent no change notice. Set back, the form is
+// as it was saved again. The same holds for a form whose saved set could not be read to its end.
+TEST_F(DesignerTest, ARefusedPathThatStaysInTheControlMarksTheFormModified) {
+  for (const bool complete : {true, false}) {
+    SCOPED_TRACE(complete ? "a whole saved set" : "a saved set read only in part");
+    FormFile form;
+    FormFile::parse(demo::kForm1Document, form);
+    // Read fourth: 13, and the rest goes unread.
+    if (!complete)
+      form.findControl(u"Tessaview1")->properties.setEntry(u"BorderStyle", Variant(u"thick"));
+    form.write(decodeFileName(folder_.pathOf("form1.json")));
+    opened();
+    if (QMessageBox* box = errors_.openMessageBox()) box->close();
+    const int32_t rowsBefore = control().ListItems()->Count();
+    const std::string missing = folder_.pathOf("missing");
+    QSignalSpy reported(&errors_, &RunTimeErrorReport::reported);
+    type(QStringLiteral("Path"), QString::fromStdString(missing));
+    ASSERT_EQ(reported.count(), 1);
+    EXPECT_EQ(reported.at(0).at(0).toInt(), 76);
+    if (QMessageBox* box = errors_.openMessageBox()) box->close();
+    EXPECT_EQ(control().ListItems()->Count(), rowsBefore);
+    EXPECT_EQ(toDisplayUtf8(control().Path()), missing);
+    EXPECT_EQ(sheet().valueText(QStringLiteral("Path")).toStdString(), missing);
+    EXPECT_TRUE(designer_.isModified());
+    EXPECT_TRUE(designer_.windowTitle().contains(QStringLiteral("[*]")));
+
+    ASSERT_TRUE(designer_.save());
+    EXPECT_FALSE(designer_.isModified());
+    FormFile saved;
+    FormFile::read(decodeFileName(folder_.pathOf("form1.json")), saved);
+    EXPECT_EQ(saved.findControl(u"Tessaview1")->properties.ReadProperty(u"Path", {}),
+              Variant(decodeFileName(missing)));
+
+    // Back to the folder it was saved with: nothing to save.
+    type(QStringLiteral("Path"), QString::fromStdString(folder_.path()));
+    EXPECT_TRUE(designer_.isModified());
+    type(QStringLiteral("Path"), QString::fromStdString(missing));
+    if (QMessageBox* box = errors_.openMessageBox()) box->close();
+    EXPECT_FALSE(designer_.isModified());
+  }
 }
 
 TEST_F(DesignerTest, EveryMembersDescriptionIsItsMemberTableTextInEitherOrder) {
@@ -467,7 +552,7 @@ TEST_F(DesignerTest, AResizeByHandleSavesTheExtentsInHimetricAndRunsUserControlR
   const FormControl& dragged = *designer_.surface().form().findControl(u"Tessaview1");
   EXPECT_EQ(dragged.bounds,
             (TwipsRect{twips(sized.x() - 16), twips(sized.y() + 8), width, height}));
-  designer_.revertAction().trigger();
+  designer_.revert();
   ASSERT_EQ(designer_.surface().form().findControl(u"Tessaview1")->bounds, placed.bounds);
 
   // The arrow keys on the frame move the control by one grid step.
@@ -639,10 +724,25 @@ TEST_F(DesignerTest, RevertReadsTheFileAgainAndClosingWithChangesAsks) {
   opened();
   type(QStringLiteral("Pattern"), QStringLiteral("*.exe"));
   ASSERT_TRUE(designer_.isModified());
+  // Revert with changes asks; Cancel keeps them.
   designer_.revertAction().trigger();
-  EXPECT_FALSE(designer_.isModified());
+  QMessageBox* revertQuestion = designer_.revertQuestion();
+  ASSERT_NE(revertQuestion, nullptr);
+  QTest::mouseClick(revertQuestion->button(QMessageBox::Cancel), Qt::LeftButton);
+  QTRY_VERIFY(designer_.revertQuestion() == nullptr);
+  EXPECT_TRUE(designer_.isModified());
+  EXPECT_EQ(control().Pattern(), u"*.exe");
+  // Discard reverts.
+  designer_.revertAction().trigger();
+  revertQuestion = designer_.revertQuestion();
+  ASSERT_NE(revertQuestion, nullptr);
+  QTest::mouseClick(revertQuestion->button(QMessageBox::Discard), Qt::LeftButton);
+  QTRY_VERIFY(!designer_.isModified());
   EXPECT_EQ(control().Pattern(), u"*.*");
   EXPECT_EQ(sheet().valueText(QStringLiteral("Pattern")), QStringLiteral("*.*"));
+  // Without changes it does not ask.
+  designer_.revertAction().trigger();
+  EXPECT_EQ(designer_.revertQuestion(), nullptr);
 
   type(QStringLiteral("Pattern"), QStringLiteral("*.exe"));
   EXPECT_FALSE(designer_.close());

@@ -16,6 +16,7 @@
 
 #include "tessaview/automation/property_bag.hpp"
 #include "tessaview/automation/saved_set.hpp"
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/forms/designer/design_surface.hpp"
@@ -76,7 +77,10 @@ DesignerWindow::DesignerWindow(RunTimeErrorReport& errors, QWidget* parent)
 
   createActions();
   connect(surface_, &DesignSurface::selectionChanged, this, &DesignerWindow::showSelected);
-  connect(surface_, &DesignSurface::placementChanged, this, &DesignerWindow::markModified);
+  connect(surface_, &DesignSurface::placementChanged, this, &DesignerWindow::updateModified);
+  // An edit the control refused may still have changed what it holds (a Path it could not
+  // list stays), and a refused assignment sends no change notice.
+  connect(sheet_, &PropertySheet::assigned, this, &DesignerWindow::updateModified);
 }
 
 DesignerWindow::~DesignerWindow() {
@@ -86,6 +90,7 @@ DesignerWindow::~DesignerWindow() {
 }
 
 QMessageBox* DesignerWindow::closeQuestion() const { return closeQuestion_.data(); }
+QMessageBox* DesignerWindow::revertQuestion() const { return revertQuestion_.data(); }
 
 void DesignerWindow::createActions() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -97,7 +102,7 @@ void DesignerWindow::createActions() {
     if (!name.isEmpty()) saveAs(name);
   });
   saveAs_->setShortcut(QKeySequence::SaveAs);
-  revert_ = file->addAction(tr("&Revert"), this, &DesignerWindow::revert);
+  revert_ = file->addAction(tr("&Revert"), this, &DesignerWindow::askBeforeReverting);
   revert_->setToolTip(tr("Read the form file again, dropping unsaved changes"));
   file->addSeparator();
   run_ = file->addAction(tr("R&un"), this, &DesignerWindow::run);
@@ -132,14 +137,16 @@ void DesignerWindow::openForm(const FormFile& form, const QString& displayName) 
 
 void DesignerWindow::load(const FormFile& form) {
   sheet_->setControl(nullptr, {});
+  delete revertQuestion_.data();
   eventLog_->clear();
   noticesAtLoad_.clear();
+  writtenAtLoad_.clear();
   surface_->load(form);
   // The form's host took the error report's dialogs; they belong over the designer.
   errors_.setDialogParent(this);
   connectControls();
   // Reading the saved sets sent change notices of their own; the form is as its file has it.
-  setModified(false);
+  keepSavedDocument();
   showSelected(surface_->selectedName());
 }
 
@@ -149,7 +156,8 @@ void DesignerWindow::connectControls() {
     auto* site = qobject_cast<ControlSite*>(host.controlWidget(name));
     if (site == nullptr) continue;
     noticesAtLoad_[site] = site->propertyChanges().size();
-    connect(site, &ControlSite::changeNotified, this, &DesignerWindow::markModified);
+    site->control().UserControl_WriteProperties(writtenAtLoad_[site]);
+    connect(site, &ControlSite::changeNotified, this, &DesignerWindow::updateModified);
     for (const EventInfo& event : site->control().typeInfo().events()) {
       site->connectEvent(event.id, [this, event](std::span<const ArgumentRef> arguments) {
         eventLog_->logEvent(event, arguments);
@@ -194,15 +202,29 @@ FormFile DesignerWindow::formToSave() const {
 PropertyBag DesignerWindow::savedSetOf(const FormControl& placed, const ControlSite& site) const {
   PropertyBag written;
   site.control().UserControl_WriteProperties(written);
-  // The notices since the form was read: those the control sent while reading its set are not
-  // changes of the designer's.
+  // The changes since the form was read: the notices since then (those the control sent while
+  // reading its set are not the designer's), and what now saves otherwise than it did then
+  // although no notice said so (a Path the control refused to list, but holds).
   const std::vector<std::u16string>& notices = site.propertyChanges();
   const auto found = noticesAtLoad_.find(&site);
   const std::size_t first = found == noticesAtLoad_.end() ? notices.size() : found->second;
+  std::vector<std::u16string> changed(notices.begin() + static_cast<std::ptrdiff_t>(first),
+                                      notices.end());
+  const auto atLoad = writtenAtLoad_.find(&site);
+  if (atLoad != writtenAtLoad_.end()) {
+    const PropertyBag& before = atLoad->second;
+    for (const auto& [name, value] : written.entries()) {
+      if (!before.contains(name) || !(before.ReadProperty(name, {}) == value))
+        changed.push_back(name);
+    }
+    for (const auto& [name, value] : before.entries()) {
+      if (!written.contains(name)) changed.push_back(name);
+    }
+  }
   return saved_set::merged(placed, {.written = written,
                                     .members = site.control().typeInfo(),
                                     .readWhole = site.propertiesComplete(),
-                                    .changedSinceRead = std::span(notices).subspan(first)});
+                                    .changedSinceRead = changed});
 }
 
 bool DesignerWindow::save() {
@@ -217,9 +239,36 @@ bool DesignerWindow::saveAs(const QString& fileName) {
   if (saved) {
     fileName_ = fileName;
     displayName_ = QFileInfo(fileName).fileName();
-    setModified(false);
+    keepSavedDocument();
   }
   return saved;
+}
+
+void DesignerWindow::askBeforeReverting() {
+  if (!isModified()) {
+    revert();
+    return;
+  }
+  if (revertQuestion_) {
+    revertQuestion_->raise();
+    return;
+  }
+  auto* box = new QMessageBox(
+      QMessageBox::Question, windowTitle().remove(QStringLiteral("[*]")),
+      fileName_.isEmpty() ? tr("The form has unsaved changes. Drop them and start again from the "
+                               "form as it was opened?")
+                          : tr("The form has unsaved changes. Drop them and read the form file "
+                               "again?"),
+      QMessageBox::Discard | QMessageBox::Cancel, this);
+  box->setDefaultButton(QMessageBox::Cancel);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::buttonClicked, this, [this, box](QAbstractButton* button) {
+    // After the box has gone: the revert loads the form anew, and this box with it.
+    if (box->standardButton(button) == QMessageBox::Discard)
+      QTimer::singleShot(0, this, &DesignerWindow::revert);
+  });
+  revertQuestion_ = box;
+  box->open();
 }
 
 void DesignerWindow::revert() {
@@ -236,7 +285,25 @@ void DesignerWindow::run() {
   if (runner_) runner_(fileName_);
 }
 
-void DesignerWindow::markModified() { setModified(true); }
+std::optional<std::string> DesignerWindow::documentToSave() const {
+  std::optional<std::string> document;
+  try {
+    document = formToSave().toJson();
+  } catch (const RuntimeError&) {
+    // What the form holds cannot be written (a save would report why): not what was saved.
+  }
+  return document;
+}
+
+void DesignerWindow::keepSavedDocument() {
+  savedDocument_ = documentToSave();
+  setModified(false);
+}
+
+void DesignerWindow::updateModified() {
+  const std::optional<std::string> document = documentToSave();
+  setModified(!document || !savedDocument_ || *document != *savedDocument_);
+}
 
 void DesignerWindow::setModified(bool modified) {
   setWindowModified(modified);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "tessaview/automation/form_file.hpp"
 #include "tessaview/automation/property_bag.hpp"
@@ -26,12 +28,14 @@ class RunTimeErrorReport;
 // A small form designer: the form as designed (DesignSurface, its controls' sites answering
 // UserMode false), the property sheet of the selected control with the selected member's
 // description, and the event log of what the controls raise, since at design time no form code
-// runs. Every change notice and every move or resize marks the form modified (the title shows
-// it). Save writes the form file: each control's place, and for a Tessaview its extents
+// runs. The form is modified (the title shows it) whenever what Save would write differs from
+// what was last read or saved: looked at after every change notice, every move or resize and
+// every edit in the sheet, taken or refused (a refused Path stays in the control and sends no
+// notice). Save writes the form file: each control's place, and for a Tessaview its extents
 // ("_extentx", "_extenty" in HIMETRIC from its size) followed by what its write handler saves
 // (for a control whose saved set could not be read to its end, the set as read with only what
 // was changed in the designer replaced, so that the entries it never read are not lost);
-// Revert reads the file again; closing with unsaved changes asks first. Run saves, then starts
+// Revert reads the file again; Revert and closing with unsaved changes ask first. Run saves, then starts
 // the form in run mode from the saved file.
 class TESSAVIEW_FORMS_EXPORT DesignerWindow : public QMainWindow {
   Q_OBJECT
@@ -52,7 +56,8 @@ class TESSAVIEW_FORMS_EXPORT DesignerWindow : public QMainWindow {
   bool save();
   // Saves to fileName, which becomes the form's file. False (the error reported) on failure.
   bool saveAs(const QString& fileName);
-  // Reads the form's file again (or the form given to openForm), dropping unsaved changes.
+  // Reads the form's file again (or the form given to openForm), dropping unsaved changes. The
+  // Revert action asks first when there are unsaved changes (revertQuestion).
   void revert();
   // Saves, then starts the form in run mode from its file.
   void run();
@@ -71,6 +76,9 @@ class TESSAVIEW_FORMS_EXPORT DesignerWindow : public QMainWindow {
   QAction& runAction() const { return *run_; }
   // The question asked on closing with unsaved changes, while it is open.
   QMessageBox* closeQuestion() const;
+  // The question the Revert action asks with unsaved changes, while it is open: Discard reverts,
+  // Cancel keeps the changes.
+  QMessageBox* revertQuestion() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -81,8 +89,11 @@ class TESSAVIEW_FORMS_EXPORT DesignerWindow : public QMainWindow {
   void connectControls();
   PropertyBag savedSetOf(const FormControl& placed, const ControlSite& site) const;
   void showSelected(const QString& name);
-  void markModified();
+  std::optional<std::string> documentToSave() const;
+  void keepSavedDocument();
+  void updateModified();
   void setModified(bool modified);
+  void askBeforeReverting();
   void updateTitle();
   void askBeforeClosing();
 
@@ -99,6 +110,11 @@ class TESSAVIEW_FORMS_EXPORT DesignerWindow : public QMainWindow {
   FormFile unsavedForm_;  // the form given to openForm, for Revert
   Runner runner_;
   QPointer<QMessageBox> closeQuestion_;
+  QPointer<QMessageBox> revertQuestion_;
+  // The document as last read or saved (none when it could not be written).
+  std::optional<std::string> savedDocument_;
+  // Per control site, its saved set when the form was loaded.
+  std::map<const ControlSite*, PropertyBag> writtenAtLoad_;
   // Per control site, how many change notices it had received when the form was loaded.
   std::map<const ControlSite*, std::size_t> noticesAtLoad_;
   QTimer* sheetRefresh_;  // after the list was used: its SelectedItem may have changed

@@ -31,6 +31,7 @@
 #include "demo/form1.hpp"
 #include "demo/form1_document.hpp"
 #include "tessaview/automation/property_bag.hpp"
+#include "tessaview/automation/saved_set.hpp"
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
@@ -169,8 +170,8 @@ TEST_F(DesignerTest, ClickingAControlSelectsItAndEscapeGivesUpAnEdit) {
   DirectoryListBox& dir1 = designer_.surface().host().directoryListBox(u"Dir1");
   QTest::mouseClick(dir1.viewport(), Qt::LeftButton, {}, QPoint(5, dir1.viewport()->height() - 5));
   EXPECT_EQ(designer_.surface().selectedName(), QStringLiteral("Dir1"));
-  EXPECT_TRUE(sheet().memberNames().isEmpty());
-  EXPECT_TRUE(sheet().descriptionText().contains(QStringLiteral("Dir1")));
+  // Only its place and size: it has no members of its own.
+  EXPECT_EQ(sheet().memberNames(), PropertySheet::placementMembers());
 
   ListViewWidget& list = site().listViewWidget();
   list.setFocus(Qt::TabFocusReason);  // the keyboard's way in
@@ -389,6 +390,77 @@ TEST_F(DesignerTest, TheWheelOverAnEditorWithoutTheFocusScrollsTheSheetAndChange
   EXPECT_EQ(sheet().editor(QStringLiteral("Item"))->focusPolicy(), Qt::StrongFocus);
 }
 
+// Left, Top, Width and Height of the selected control, in twips, as the form holds them: an edit
+// places the control, a drag shows in the sheet, and what the form cannot hold is refused.
+TEST_F(DesignerTest, TheSheetShowsAndSetsTheSelectedControlsPlaceAndSizeInTwips) {
+  opened();
+  const int dpi = designer_.surface().host().logicalDpiX();
+  const auto pixels = [dpi](int32_t twips) { return FormHost::pixelsFromTwips(twips, dpi); };
+  const auto shown = [this] {
+    QStringList values;
+    for (const QString& member : PropertySheet::placementMembers())
+      values << sheet().valueText(member);
+    return values.join(u' ');
+  };
+  const auto bounds = [this](const char16_t* name) {
+    return designer_.surface().form().findControl(name)->bounds;
+  };
+  EXPECT_EQ(shown(), QStringLiteral("2400 360 5775 4215"));
+  EXPECT_FALSE(designer_.isModified());
+
+  type(QStringLiteral("Left"), QStringLiteral("2520"));
+  type(QStringLiteral("Width"), QStringLiteral("6000"));
+  EXPECT_EQ(shown(), QStringLiteral("2520 360 6000 4215"));
+  EXPECT_EQ(bounds(u"Tessaview1"), (TwipsRect{2520, 360, 6000, 4215}));
+  EXPECT_EQ(site().geometry(), QRect(pixels(2520), pixels(360), pixels(6000), pixels(4215)));
+  // The control was sized as the container sizes it: the list covers it.
+  EXPECT_EQ(control().listView().Width(), static_cast<float>(pixels(6000)));
+  EXPECT_EQ(designer_.surface().selectionFrame().geometry().center(), site().geometry().center());
+  EXPECT_TRUE(designer_.isModified());
+
+  const struct {
+    const char* member;
+    const char* typed;
+    int error;
+  } refused[] = {
+      {"Top", "high", 13},
+      {"Width", "-15", 380},
+      {"Height", "99999999999", 6},
+      {"Width", "2000000000", 6},  // wider in pixels than a widget can be
+  };
+  for (const auto& edit : refused) {
+    SCOPED_TRACE(edit.typed);
+    QSignalSpy reported(&errors_, &RunTimeErrorReport::reported);
+    type(QString::fromLatin1(edit.member), QString::fromLatin1(edit.typed));
+    ASSERT_EQ(reported.count(), 1);
+    EXPECT_EQ(reported.at(0).at(0).toInt(), edit.error);
+    if (QMessageBox* box = errors_.openMessageBox()) box->close();
+    EXPECT_EQ(shown(), QStringLiteral("2520 360 6000 4215"));
+    EXPECT_EQ(bounds(u"Tessaview1"), (TwipsRect{2520, 360, 6000, 4215}));
+  }
+
+  // A move by the keyboard on the frame shows at once.
+  designer_.surface().selectionFrame().setFocus();
+  QTest::keyClick(&designer_.surface().selectionFrame(), Qt::Key_Down);
+  EXPECT_EQ(shown(), QStringLiteral("2520 480 6000 4215"));
+
+  ASSERT_TRUE(designer_.save());
+  FormFile saved;
+  FormFile::read(decodeFileName(folder_.pathOf("form1.json")), saved);
+  const FormControl& placed = *saved.findControl(u"Tessaview1");
+  EXPECT_EQ(placed.bounds, (TwipsRect{2520, 480, 6000, 4215}));
+  EXPECT_EQ(placed.properties.ReadProperty(u"_extentx", {}),
+            Variant(saved_set::himetricFromTwips(6000)));
+
+  // Dir1 has a place and size too.
+  designer_.surface().select(QStringLiteral("Dir1"));
+  EXPECT_EQ(shown(), QStringLiteral("120 360 2175 4080"));
+  type(QStringLiteral("Height"), QStringLiteral("3000"));
+  EXPECT_EQ(designer_.surface().host().directoryListBox(u"Dir1").height(), pixels(3000));
+  EXPECT_EQ(bounds(u"Dir1"), (TwipsRect{120, 360, 2175, 3000}));
+  EXPECT_TRUE(designer_.isModified());
+}
+
 struct RefusedEdit {
   const char* member;
   const char* typed;  // nullptr: choose the object "(ListItems)"
@@ -476,6 +548,8 @@ TEST_F(DesignerTest, EveryMembersDescriptionIsItsMemberTableTextInEitherOrder) {
   const std::vector<MemberInfo>& members = Tessaview::classTypeInfo().members();
   QStringList tableOrder;
   for (const MemberInfo& member : members) tableOrder << QString::fromStdU16String(member.name);
+  // Then the container's: the control's place and size on the form.
+  tableOrder << PropertySheet::placementMembers();
   EXPECT_EQ(sheet().memberNames(), tableOrder);
 
   QTest::mouseClick(&sheet().alphabeticalButton(), Qt::LeftButton);

@@ -212,4 +212,12 @@ void DesignSurface::place(const QString& name, const QRect& pixels) {
   applyPlacement(*control, bounds, pixels);
 }
 
+void DesignSurface::place(const QString& name, const TwipsRect& twips) {
+  FormControl* control = form_.findControl(name.toStdU16String());
+  if (control == nullptr || host_->controlWidget(control->name) == nullptr) return;
+  const QRect pixels = FormHost::pixelsFromTwips(
+      twips, host_->logicalDpiX(), "control \"" + toDisplayUtf8(control->name) + "\"");
+  applyPlacement(*control, twips, pixels);
+}
+
 }  // namespace tessaview

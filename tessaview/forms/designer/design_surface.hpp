@@ -50,6 +50,9 @@ class TESSAVIEW_FORMS_EXPORT DesignSurface : public QWidget {
   void step(int dx, int dy);
   // Gives the named control a new place and size in pixels of the form, as a drag does.
   void place(const QString& name, const QRect& pixels);
+  // Gives the named control a new place and size in twips, as the property sheet does: 6 when
+  // the pixels of a coordinate or size do not fit, the control then as it was.
+  void place(const QString& name, const TwipsRect& twips);
 
   // Conversions at the form's resolution; 6 for a length that does not fit.
   int32_t twipsFromPixels(int pixels) const;

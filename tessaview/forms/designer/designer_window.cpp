@@ -78,6 +78,7 @@ DesignerWindow::DesignerWindow(RunTimeErrorReport& errors, QWidget* parent)
   createActions();
   connect(surface_, &DesignSurface::selectionChanged, this, &DesignerWindow::showSelected);
   connect(surface_, &DesignSurface::placementChanged, this, &DesignerWindow::updateModified);
+  connect(surface_, &DesignSurface::placementChanged, sheet_, &PropertySheet::refreshValues);
   // An edit the control refused may still have changed what it holds (a Path it could not
   // list stays), and a refused assignment sends no change notice.
   connect(sheet_, &PropertySheet::assigned, this, &DesignerWindow::updateModified);
@@ -178,15 +179,23 @@ void DesignerWindow::showSelected(const QString& name) {
     sheet_->setControl(nullptr, {}, tr("Select a control on the form to see its properties."));
     return;
   }
+  // Its place and size, as the form holds them.
+  PropertySheet::Placement placement;
+  placement.read = [this, name] {
+    const FormControl* placed = surface_->form().findControl(name.toStdU16String());
+    return placed != nullptr ? placed->bounds : TwipsRect{};
+  };
+  placement.write = [this, name](const TwipsRect& bounds) { surface_->place(name, bounds); };
   auto* site = qobject_cast<ControlSite*>(surface_->host().controlWidget(name.toStdU16String()));
   if (site == nullptr) {
     sheet_->setControl(nullptr, name,
-                       tr("%1 has no members to set at design time; drag it or its handles to "
-                          "place it.")
-                           .arg(name));
+                       tr("%1 has no members of its own to set at design time; drag it or its "
+                          "handles to place it.")
+                           .arg(name),
+                       std::move(placement));
     return;
   }
-  sheet_->setControl(&site->control(), name);
+  sheet_->setControl(&site->control(), name, {}, std::move(placement));
 }
 
 FormFile DesignerWindow::formToSave() const {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -18,8 +19,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "tessaview/automation/variant.hpp"
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/forms/designer/colour_picker.hpp"
 #include "tessaview/forms/designer/font_picker.hpp"
@@ -71,6 +75,52 @@ Variant colourValue(const QString& typed) {
   const QRegularExpressionMatch match = hex.match(typed);
   if (!match.hasMatch()) return Variant(typed.toStdU16String());
   return Variant(static_cast<int32_t>(match.captured(1).toUInt(nullptr, 16)));
+}
+
+// The container's members of a placed control, by the side of which TwipsRect field each is.
+struct PlacementMember {
+  const char16_t* name;
+  int32_t TwipsRect::*field;
+  const char* description;
+};
+const PlacementMember kPlacementMembers[] = {
+    {u"Left", &TwipsRect::left,
+     QT_TRANSLATE_NOOP("tessaview::PropertySheet",
+                       "The distance from the left edge of the form's client area to the "
+                       "control's left edge, in twips.")},
+    {u"Top", &TwipsRect::top,
+     QT_TRANSLATE_NOOP("tessaview::PropertySheet",
+                       "The distance from the top edge of the form's client area to the "
+                       "control's top edge, in twips.")},
+    {u"Width", &TwipsRect::width,
+     QT_TRANSLATE_NOOP("tessaview::PropertySheet", "The control's width on the form, in twips.")},
+    {u"Height", &TwipsRect::height,
+     QT_TRANSLATE_NOOP("tessaview::PropertySheet", "The control's height on the form, in twips.")},
+};
+
+const PlacementMember* placementMember(const MemberInfo& member) {
+  for (const PlacementMember& placed : kPlacementMembers) {
+    if (member.name == placed.name) return &placed;
+  }
+  return nullptr;
+}
+
+// A length in twips as typed: a whole number, or one with a fraction rounded to the nearest
+// twip. 13 for anything else, 6 beyond 32 bits.
+int32_t typedTwips(const QString& typed, const QString& member) {
+  bool number = false;
+  const double value = QLocale::c().toDouble(typed.trimmed(), &number);
+  if (!number || !std::isfinite(value)) {
+    throw RuntimeError(error::TypeMismatch,
+                       member.toStdString() + ": \"" + typed.toStdString() + "\" is not a number");
+  }
+  const double rounded = std::round(value);
+  if (rounded < std::numeric_limits<int32_t>::min() ||
+      rounded > std::numeric_limits<int32_t>::max()) {
+    throw RuntimeError(error::Overflow, member.toStdString() + ": " + typed.toStdString() +
+                                            " twips is beyond the twips of a form");
+  }
+  return static_cast<int32_t>(rounded);
 }
 
 QIcon swatch(int32_t colour, const QPalette& palette) {
@@ -152,8 +202,19 @@ FontPicker* PropertySheet::fontPicker() const { return fontPicker_.data(); }
 QAbstractButton& PropertySheet::alphabeticalButton() const { return *alphabetical_; }
 QAbstractButton& PropertySheet::tableOrderButton() const { return *tableOrder_; }
 
-void PropertySheet::setControl(Dispatch* control, const QString& controlName, const QString& note) {
+const QStringList& PropertySheet::placementMembers() {
+  static const QStringList names = [] {
+    QStringList list;
+    for (const PlacementMember& member : kPlacementMembers) list << text(member.name);
+    return list;
+  }();
+  return names;
+}
+
+void PropertySheet::setControl(Dispatch* control, const QString& controlName, const QString& note,
+                               Placement placement) {
   control_ = control;
+  placement_ = std::move(placement);
   controlName_ = controlName;
   note_ = note;
   delete colourPicker_.data();
@@ -187,16 +248,29 @@ PropertySheet::EditorKind PropertySheet::kindOf(const MemberInfo& member) {
 void PropertySheet::rebuild() {
   table_->setRowCount(0);  // the editors go with their cells
   rows_.clear();
+  // Each member with whether it is the placement's.
+  std::vector<std::pair<MemberInfo, bool>> members;
   if (control_ != nullptr) {
-    std::vector<MemberInfo> members = control_->typeInfo().members();
-    if (order_ == Order::Alphabetical) {
-      std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
-        return text(a.name).compare(text(b.name), Qt::CaseInsensitive) < 0;
-      });
-    }
-    rows_.reserve(members.size());
-    for (const MemberInfo& member : members) addRow(member);
+    for (const MemberInfo& member : control_->typeInfo().members())
+      members.emplace_back(member, false);
   }
+  if (placement_) {
+    for (const PlacementMember& placed : kPlacementMembers) {
+      const unsigned kinds =
+          static_cast<unsigned>(InvokeKind::Get) | static_cast<unsigned>(InvokeKind::Let);
+      members.emplace_back(
+          MemberInfo{0, placed.name, kinds, u"Long", tr(placed.description).toStdU16String(), {}},
+          true);
+    }
+  }
+  if (order_ == Order::Alphabetical) {
+    std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
+      return text(a.first.name).compare(text(b.first.name), Qt::CaseInsensitive) < 0;
+    });
+  }
+  rows_.reserve(members.size());
+  for (const auto& [member, placed] : members)
+    addRow(member, placed ? EditorKind::Placement : kindOf(member));
   refreshValues();
   if (!rows_.empty()) {
     table_->setCurrentCell(0, kNameColumn);
@@ -205,8 +279,8 @@ void PropertySheet::rebuild() {
   }
 }
 
-void PropertySheet::addRow(const MemberInfo& member) {
-  rows_.push_back(Row{member, kindOf(member), {}, {}, {}, {}, {}, {}, {}, {}});
+void PropertySheet::addRow(const MemberInfo& member, EditorKind kind) {
+  rows_.push_back(Row{member, kind, {}, {}, {}, {}, {}, {}, {}, {}});
   Row& row = rows_.back();
   const int at = table_->rowCount();
   table_->insertRow(at);
@@ -231,7 +305,8 @@ QWidget* PropertySheet::createEditor(Row& row) {
   const QString member = text(row.member.name);
   switch (row.kind) {
     case EditorKind::Text:
-    case EditorKind::Number: {
+    case EditorKind::Number:
+    case EditorKind::Placement: {
       row.line = new QLineEdit;
       row.line->setFrame(false);
       connect(row.line, &QLineEdit::editingFinished, this, [this, member] { commitLine(member); });
@@ -301,7 +376,7 @@ std::optional<Variant> PropertySheet::read(int32_t memberId) {
 }
 
 void PropertySheet::refreshValues() {
-  if (control_ == nullptr || refreshing_) return;
+  if ((control_ == nullptr && !placement_) || refreshing_) return;
   refreshing_ = true;
   for (Row& row : rows_) showValue(row);
   refreshing_ = false;
@@ -310,6 +385,13 @@ void PropertySheet::refreshValues() {
 void PropertySheet::showValue(Row& row) {
   if (row.kind == EditorKind::Method) {
     row.label->setText(tr("(method)"));
+    return;
+  }
+  if (row.kind == EditorKind::Placement) {
+    const QSignalBlocker quiet(row.editor);
+    row.shown = QString::number(placement_.read().*placementMember(row.member)->field);
+    row.line->setText(row.shown);
+    row.line->setCursorPosition(0);
     return;
   }
   const std::optional<Variant> value = read(row.member.id);
@@ -388,6 +470,7 @@ void PropertySheet::showValue(Row& row) {
                              : text(value->toText()));
       break;
     case EditorKind::Method:
+    case EditorKind::Placement:
       break;
   }
 }
@@ -410,8 +493,30 @@ void PropertySheet::commitLine(const QString& member) {
   // Leaving a line that was not changed assigns nothing.
   if (row == nullptr || refreshing_ || assigning_ || row->line->text() == row->shown) return;
   const QString typed = row->line->text();
+  if (row->kind == EditorKind::Placement) {
+    commitPlacement(*row, typed);
+    return;
+  }
   assign(member, InvokeKind::Let,
          row->kind == EditorKind::Colour ? colourValue(typed) : Variant(typed.toStdU16String()));
+}
+
+void PropertySheet::commitPlacement(const Row& row, const QString& typed) {
+  const QString member = text(row.member.name);
+  int32_t TwipsRect::*const field = placementMember(row.member)->field;
+  assigning_ = true;
+  const bool ok = errors_.guard([&] {
+    TwipsRect bounds = placement_.read();
+    bounds.*field = typedTwips(typed, member);
+    if ((field == &TwipsRect::width || field == &TwipsRect::height) && bounds.*field < 0) {
+      throw RuntimeError(error::InvalidPropertyValue,
+                         member.toStdString() + ": a size cannot be negative");
+    }
+    placement_.write(bounds);
+  });
+  assigning_ = false;
+  refreshValues();
+  emit assigned(member, ok);
 }
 
 void PropertySheet::pickColour(const QString& member) {

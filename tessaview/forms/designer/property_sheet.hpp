@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "tessaview/automation/automation.hpp"
+#include "tessaview/automation/form_file.hpp"
 #include "tessaview/tessaview_forms_export.hpp"
 
 class QCheckBox;
@@ -34,6 +36,12 @@ class RunTimeErrorReport;
 //
 // Every edit assigns through Invoke by member id, so the control's own rules decide: an error is
 // reported through the run time's error report and the sheet then shows what the control holds.
+//
+// With a placement, the sheet also shows the container's members of the selected control, as a
+// form designer does: Left, Top, Width and Height, its place and size on the form in twips,
+// after the control's own members in table order and among them alphabetically. An edit there
+// goes to the placement's write, whose errors are reported the same way; a text that is not a
+// number is 13, a number beyond 32 bits 6 and a negative width or height 380.
 class TESSAVIEW_FORMS_EXPORT PropertySheet : public QWidget {
   Q_OBJECT
 
@@ -42,12 +50,24 @@ class TESSAVIEW_FORMS_EXPORT PropertySheet : public QWidget {
   // Row choices of SelectedItem: the first rows of the list, so that a long list costs nothing.
   static constexpr int kMaxRowChoices = 500;
 
+  // The place and size of the selected control on its form, in twips.
+  struct Placement {
+    std::function<TwipsRect()> read;
+    // Gives the control new bounds; raises what the form cannot hold, changing nothing then.
+    std::function<void(const TwipsRect&)> write;
+    explicit operator bool() const { return read && write; }
+  };
+  // The names of the placement's rows, in their order.
+  static const QStringList& placementMembers();
+
   explicit PropertySheet(RunTimeErrorReport& errors, QWidget* parent = nullptr);
   ~PropertySheet() override;
 
-  // Shows the members of control (null: an empty sheet, with note as its description). The
-  // control outlives the sheet's use of it, or is replaced first.
-  void setControl(Dispatch* control, const QString& controlName, const QString& note = {});
+  // Shows the members of control and, with a placement, its place and size (neither: an empty
+  // sheet, with note as its description). The control outlives the sheet's use of it, or is
+  // replaced first.
+  void setControl(Dispatch* control, const QString& controlName, const QString& note = {},
+                  Placement placement = {});
   Dispatch* control() const { return control_; }
   const QString& controlName() const { return controlName_; }
 
@@ -99,7 +119,8 @@ class TESSAVIEW_FORMS_EXPORT PropertySheet : public QWidget {
     Collection,
     RowChoice,
     ReadOnly,
-    Method
+    Method,
+    Placement  // Left, Top, Width, Height: the placement's, not the control's
   };
   struct Row {
     MemberInfo member;
@@ -116,12 +137,13 @@ class TESSAVIEW_FORMS_EXPORT PropertySheet : public QWidget {
 
   static EditorKind kindOf(const MemberInfo& member);
   void rebuild();
-  void addRow(const MemberInfo& member);
+  void addRow(const MemberInfo& member, EditorKind kind);
   QWidget* createEditor(Row& row);
   void showValue(Row& row);
   std::optional<Variant> read(int32_t memberId);
   void assign(const QString& member, InvokeKind kind, const Variant& value);
   void commitLine(const QString& member);
+  void commitPlacement(const Row& row, const QString& typed);
   void pickColour(const QString& member);
   void pickFont(const QString& member);
   void chooseObject(const QString& member, int index);
@@ -131,6 +153,7 @@ class TESSAVIEW_FORMS_EXPORT PropertySheet : public QWidget {
 
   RunTimeErrorReport& errors_;
   Dispatch* control_ = nullptr;
+  Placement placement_;
   QString controlName_;
   QString note_;
   Order order_ = Order::Table;

@@ -2,14 +2,20 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <algorithm>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/files/date_time.hpp"
 #include "tessaview/files/file_info.hpp"
 #include "tessaview/listview/column_header.hpp"
+#include "tessaview/qt/logging.hpp"
 
 namespace tessaview {
 namespace {
@@ -123,7 +129,8 @@ QVariant ListViewItemModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdU16String(column == 0 ? item.Text() : item.SubItems(column));
     }
     case Qt::TextAlignmentRole:
-      return alignmentOf(listView_.ColumnHeaders()->Item(index.column() + 1)->Alignment()).toInt();
+      return QVariant::fromValue(
+          alignmentOf(listView_.ColumnHeaders()->Item(index.column() + 1)->Alignment()));
     case FilePathRole:
     case FilePathBytesRole:
     case SizeRole:
@@ -181,7 +188,10 @@ QVariant ListViewItemModel::headerData(int section, Qt::Orientation orientation,
     case Qt::DisplayRole:
       return QString::fromStdU16String(header->Text());
     case Qt::TextAlignmentRole:
-      return alignmentOf(header->Alignment()).toInt();
+      return QVariant::fromValue(alignmentOf(header->Alignment()));
+    case Qt::InitialSortOrderRole:
+      // A header clicked for the first time sorts ascending, as the list view's click does.
+      return QVariant::fromValue(Qt::AscendingOrder);
     default:
       return {};
   }
@@ -189,7 +199,85 @@ QVariant ListViewItemModel::headerData(int section, Qt::Orientation orientation,
 
 Qt::ItemFlags ListViewItemModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+         Qt::ItemNeverHasChildren;
+}
+
+QByteArray ListViewItemModel::filePathBytes(int row) const {
+  if (!hasFolder_ || row < 0 || row >= rowCount()) return {};
+  return roleData(itemAt(row), FilePathBytesRole).toByteArray();
+}
+
+QUrl ListViewItemModel::fileUrl(int row) const {
+  const QByteArray bytes = filePathBytes(row);
+  if (bytes.isEmpty()) return {};
+  // A relative path (the current folder's files) is made absolute the way the system would.
+  QByteArray absolute = bytes;
+  if (!absolute.startsWith('/')) {
+    absolute = QFile::encodeName(QDir::currentPath());
+    if (!absolute.endsWith('/')) absolute += '/';
+    absolute += bytes;
+  }
+  return QUrl::fromEncoded("file://" + absolute.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+QStringList ListViewItemModel::mimeTypes() const {
+  return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+QMimeData* ListViewItemModel::mimeData(const QModelIndexList& indexes) const {
+  // One entry a row, in row order, however many of its cells were given.
+  std::vector<int> rows;
+  rows.reserve(static_cast<std::size_t>(indexes.size()));
+  for (const QModelIndex& index : indexes) {
+    if (index.isValid() && index.model() == this) rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.empty()) return nullptr;
+  QByteArray uriList;
+  QString text;
+  for (const int row : rows) {
+    const QUrl url = fileUrl(row);
+    if (url.isEmpty()) continue;
+    uriList += url.toEncoded() + "\r\n";
+    if (!text.isEmpty()) text += u'\n';
+    text += data(index(row, 0), FilePathRole).toString();
+  }
+  if (uriList.isEmpty()) return nullptr;
+  auto* mime = new QMimeData;
+  // Set as bytes: QMimeData::setUrls would go through QString and lose a name's exact bytes.
+  mime->setData(QStringLiteral("text/uri-list"), uriList);
+  mime->setText(text);
+  return mime;
+}
+
+Qt::DropActions ListViewItemModel::supportedDragActions() const { return Qt::CopyAction; }
+
+Qt::DropActions ListViewItemModel::supportedDropActions() const { return Qt::IgnoreAction; }
+
+void ListViewItemModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= columnCount()) return;
+  const int32_t wanted = order == Qt::AscendingOrder ? 0 : 1;
+  const auto click = [this, column] {
+    listView_.raiseColumnClick(listView_.ColumnHeaders()->Item(column + 1));
+  };
+  const auto sortAsAsked = [&] {
+    if (listView_.Sorted() && listView_.SortKey() == column && listView_.SortOrder() == wanted)
+      return;
+    // A click on another column sorts it ascending; one on the sorted column turns it round.
+    click();
+    if (listView_.SortOrder() != wanted && listView_.SortKey() == column) click();
+  };
+  if (guard_) {
+    guard_(sortAsAsked);
+    return;
+  }
+  try {
+    sortAsAsked();
+  } catch (const RuntimeError& error) {
+    qCWarning(tessaviewLog, "Run-time error %d: %s", error.number(), error.what());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

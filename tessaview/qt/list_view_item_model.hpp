@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QModelIndexList>
+#include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <string>
 
@@ -41,6 +43,7 @@ class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, privat
     // The attribute bits (uint): 1 read-only, 2 hidden, 4 system, 32 archive.
     AttributesRole,
   };
+  Q_ENUM(Role)
 
   explicit ListViewItemModel(ListView& listView, QObject* parent = nullptr);
   ~ListViewItemModel() override;
@@ -48,13 +51,35 @@ class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, privat
   ListView& listView() const { return listView_; }
   // The row at a Qt row (from 0).
   ListItem itemAt(int row) const;
+  // The exact bytes of the file at a row (from 0), to open it with; empty without a folder
+  // source or for a row that is not there.
+  QByteArray filePathBytes(int row) const;
+  // The file URL of the row's file: its exact bytes, percent-encoded.
+  QUrl fileUrl(int row) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
+  // Every row is selectable and can be dragged out of the list.
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // A drag carries "text/uri-list" (each file's exact bytes, percent-encoded) and "text/plain"
+  // (the paths as text, one a line); rows cannot be dropped into the list.
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override;
+  Qt::DropActions supportedDropActions() const override;
+  // Sorts as a click on that column's header does, through the list view's ColumnClick (so
+  // SortKey, SortOrder and Sorted say how the rows are sorted, sizes and dates by value): a
+  // column the list is not sorted by is clicked once (ascending), and again for descending; a
+  // sort the list already has changes nothing. A column out of range changes nothing.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  // Runs what the model does on the host's behalf (a sort), reporting a run-time error it
+  // raises; the widget gives its own report. Without one an error is logged under "tessaview".
+  void setErrorGuard(std::function<void(const std::function<void()>&)> guard) {
+    guard_ = std::move(guard);
+  }
   // The names of the roles above: "filePath", "filePathBytes", "size", "modified", "attributes".
   QHash<int, QByteArray> roleNames() const override;
 
@@ -89,6 +114,7 @@ class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, privat
 
   ListView& listView_;
   std::function<std::u16string()> folderSource_;
+  std::function<void(const std::function<void()>&)> guard_;
   std::u16string folder_;
   bool hasFolder_ = false;
   int resetDepth_ = 0;

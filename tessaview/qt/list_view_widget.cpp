@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -100,6 +102,7 @@ ListViewWidget::ListViewWidget(ListView& listView, RunTimeErrorReport& errors, Q
   setItemDelegate(delegate_);
   setUpView();
   setModel(model_);
+  model_->setErrorGuard([this](const std::function<void()>& action) { errors_.guard(action); });
   connectSignals();
   listView_.addObserver(this);
   applyAll();
@@ -119,7 +122,14 @@ void ListViewWidget::setUpView() {
   setAllColumnsShowFocus(false);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setSortingEnabled(false);  // the list view sorts; the header only shows its state
+  // The list view sorts on a header click; the header shows its state. A host that turns Qt's
+  // sorting on sorts through the model's sort(), which clicks the header the same way.
+  setSortingEnabled(false);
+  // Rows can be dragged out of the list (as file URLs), once the pointer has moved the
+  // platform's drag distance with the button held; nothing is dropped into it.
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);
+  setDefaultDropAction(Qt::CopyAction);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
@@ -343,6 +353,8 @@ QItemSelection ListViewWidget::selectionOfRows(std::vector<int> rows) const {
 }
 
 void ListViewWidget::headerClicked(int section) {
+  // With Qt's sorting on, the header's click reaches the list view through the model's sort().
+  if (isSortingEnabled()) return;
   errors_.guard([&] { listView_.raiseColumnClick(listView_.ColumnHeaders()->Item(section + 1)); });
   applySortIndicator();
 }
@@ -385,6 +397,52 @@ void ListViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     leftPressed_ = false;
     errors_.guard([&] { listView_.raiseClick(); });
   }
+  // A menu asked for by the right button's press is told once its release has been raised.
+  if (event->button() == Qt::RightButton && pendingContextMenu_) {
+    pendingContextMenu_ = false;
+    emit contextMenuRequested(pendingContextMenuRow_, pendingContextMenuPosition_);
+  }
+}
+
+QItemSelectionModel::SelectionFlags ListViewWidget::selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const {
+  // A row that can be dragged has its Ctrl press put off until the release, in case it starts a
+  // drag; here the selection follows the press as it always did, so that MouseDown's handlers
+  // see it. A plain press on a selected row still waits, so that several rows can be dragged.
+  if (event != nullptr && event->type() == QEvent::MouseButtonPress &&
+      static_cast<const QMouseEvent*>(event)->modifiers().testFlag(Qt::ControlModifier)) {
+    auto& self = const_cast<ListViewWidget&>(*this);
+    self.setDragEnabled(false);
+    const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    self.setDragEnabled(true);
+    return command;
+  }
+  return QTreeView::selectionCommand(index, event);
+}
+
+void ListViewWidget::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    // The menu key: the current row's menu, at the row.
+    const QModelIndex current = currentIndex();
+    const QRect rect = current.isValid() ? visualRect(current) : viewport()->rect();
+    const QPoint at = viewport()->mapToGlobal(
+        current.isValid() ? QPoint(rect.left() + rect.height() / 2, rect.center().y())
+                          : rect.topLeft());
+    emit contextMenuRequested(current.isValid() ? current.row() : -1, at);
+    return;
+  }
+  const QModelIndex under = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+  const int row = under.isValid() ? under.row() : -1;
+  // The press raised MouseDown already; where the menu comes on the press, MouseUp is still to
+  // come, and the menu is told after it.
+  if (QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
+    pendingContextMenu_ = true;
+    pendingContextMenuRow_ = row;
+    pendingContextMenuPosition_ = event->globalPos();
+    return;
+  }
+  emit contextMenuRequested(row, event->globalPos());
 }
 
 void ListViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QTreeView>
 #include <chrono>
@@ -94,6 +95,10 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   void keyRefreshed();
   // After the list was repainted to show a listing's progress.
   void listingProgressShown(const QString& text);
+  // The user asked for a context menu: the right button (told after its MouseDown and MouseUp)
+  // over a row, or -1 for the list's empty area, or the menu key (the current row), with where
+  // the menu goes on the screen.
+  void contextMenuRequested(int row, const QPoint& globalPosition);
 
  protected:
   bool viewportEvent(QEvent* event) override;
@@ -107,6 +112,9 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(
+      const QModelIndex& index, const QEvent* event = nullptr) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -167,6 +175,9 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   std::vector<ListItem> selectedRows_;
   QList<int> sectionSizes_;
   bool leftPressed_ = false;
+  bool pendingContextMenu_ = false;
+  int pendingContextMenuRow_ = -1;
+  QPoint pendingContextMenuPosition_;
   bool applyingSelection_ = false;
   bool applyingSortIndicator_ = false;
   bool applyingColours_ = false;

@@ -13,6 +13,7 @@
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
+#include "tessaview/qt/logging.hpp"
 #include "tessaview/qt/qt_font.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
 
@@ -39,8 +40,12 @@ TessaviewWidget::TessaviewWidget(QWidget* parent)
   toldPattern_ = pattern();
   toldMultiSelection_ = multiSelection();
   errors_->setHandler([this](const RuntimeError& error) {
-    if (!isSignalConnected(QMetaMethod::fromSignal(&TessaviewWidget::runtimeError))) return false;
-    emit runtimeError(error.number(), QString::fromUtf8(error.what()));
+    if (isSignalConnected(QMetaMethod::fromSignal(&TessaviewWidget::runtimeError))) {
+      emit runtimeError(error.number(), QString::fromUtf8(error.what()));
+    } else {
+      qCWarning(tessaviewLog, "Run-time error %d: %s", error.number(),
+                terminalUtf8(decodeFileName(error.fullMessage())).c_str());
+    }
     return true;
   });
   connectSignals();
@@ -58,6 +63,10 @@ void TessaviewWidget::connectSignals() {
   connect(&view, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
     if (index.isValid()) emit fileActivated(filePathAt(index));
   });
+  connect(&view, &ListViewWidget::contextMenuRequested, this,
+          [this](int row, const QPoint& globalPosition) {
+            emit contextMenuRequested(row, row < 0 ? QString() : filePath(row), globalPosition);
+          });
   connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { emit currentFileChanged(filePathAt(current)); });
 }
@@ -150,6 +159,18 @@ QStringList TessaviewWidget::selectedFilePaths() const {
   paths.reserve(rows.size());
   for (const QModelIndex& row : std::as_const(rows)) paths.append(filePathAt(row));
   return paths;
+}
+
+QByteArray TessaviewWidget::filePathBytes(int row) const { return model()->filePathBytes(row); }
+
+QList<QUrl> TessaviewWidget::selectedFileUrls() const {
+  QModelIndexList rows = view()->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QList<QUrl> urls;
+  urls.reserve(rows.size());
+  for (const QModelIndex& row : std::as_const(rows)) urls.append(model()->fileUrl(row.row()));
+  return urls;
 }
 
 ListViewItemModel* TessaviewWidget::model() const { return &site_->listViewWidget().itemModel(); }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include "tessaview/tessaview_qt_export.hpp"
@@ -30,8 +34,13 @@ class Tessaview;
 // refresh() is called. Like the control it lives on one thread, and a listing is synchronous.
 //
 // A run-time error raised by a listing or by a handler of the control's events is emitted as
-// runtimeError when something is connected to it; otherwise the run time reports it in a message
-// box, as it does on a form.
+// runtimeError when something is connected to it; otherwise it is a warning in the logging
+// category "tessaview" (see logging.hpp). The widget never opens a message box of its own.
+//
+// Names are bytes on this system, and a name that is not UTF-8 has no QString that opens it:
+// filePath() and the other QString paths are for showing (their undecodable bytes read as
+// U+DC80..U+DCFF), filePathBytes() and selectedFileUrls() are the exact bytes to open a file
+// with (QFile(QFile::decodeName(bytes)) or ::open(bytes.constData(), ...)).
 class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   Q_OBJECT
   // The folder listed. Assigning it lists that folder, even when it is the same.
@@ -64,6 +73,10 @@ class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   QString currentFilePath() const;
   // The selected rows' files, in row order.
   QStringList selectedFilePaths() const;
+  // The exact bytes of the path of the file at a row (from 0), empty for a row that is not there.
+  QByteArray filePathBytes(int row) const;
+  // The selected rows' files as file URLs holding their exact bytes, in row order.
+  QList<QUrl> selectedFileUrls() const;
 
   // The rows as a Qt model (roles in ListViewItemModel), for proxies and other views.
   ListViewItemModel* model() const;
@@ -94,6 +107,10 @@ class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   void currentFileChanged(const QString& path);
   // A run-time error: its number and message.
   void runtimeError(int number, const QString& message);
+  // The user asked for a context menu over a file (path "" and row -1 for the list's empty
+  // area), with where the menu goes on the screen: after the right button's MouseDown and
+  // MouseUp, or for the current row on the menu key.
+  void contextMenuRequested(int row, const QString& path, const QPoint& globalPosition);
 
  protected:
   void changeEvent(QEvent* event) override;

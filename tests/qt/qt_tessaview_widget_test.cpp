@@ -200,9 +200,9 @@ TEST_F(TessaviewWidgetTest, ErrorsGoToAConnectedSlotInsteadOfAMessageBox) {
   EXPECT_EQ(files_->rowCount(), 3);
 }
 
-TEST_F(TessaviewWidgetTest, WithNothingConnectedAnErrorIsTheRunTimesMessageBox) {
+TEST_F(TessaviewWidgetTest, WithNothingConnectedAnErrorOpensNoMessageBox) {
   files_->setPath(pathOf("missing"));
-  EXPECT_EQ(openMessageBoxes(), 1);
+  EXPECT_EQ(openMessageBoxes(), 0);
 }
 
 TEST_F(TessaviewWidgetTest, LivesInLayoutsAndTakesTheFocusForItsList) {

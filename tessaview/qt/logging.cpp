@@ -1,0 +1,7 @@
+#include "tessaview/qt/logging.hpp"
+
+namespace tessaview {
+
+Q_LOGGING_CATEGORY(tessaviewLog, "tessaview")
+
+}  // namespace tessaview

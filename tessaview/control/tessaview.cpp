@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "tessaview/control/internal/name_order.hpp"
 #include "tessaview/files/date_time.hpp"
 #include "tessaview/files/file_info.hpp"
+#include "tessaview/files/folder_names.hpp"
+#include "tessaview/listview/text_order.hpp"
 
 // Sections: construction | delegated properties | the control's own properties | listing |
 // column sorting | persistence | events and sizing.
@@ -280,6 +283,7 @@ void Tessaview::LoadFileList() {
     rows.emplace(File1.takeRows());
     if (rows->size() == 0) {
       ListView1.ListItems()->Clear();
+      clickedValueColumn_ = -1;
       return;
     }
     order = rowOrder(*rows);
@@ -289,6 +293,7 @@ void Tessaview::LoadFileList() {
 
   UpdateBatch batch(ListView1);
   ListView1.ListItems()->Clear();
+  clickedValueColumn_ = -1;
   std::u16string loweredExtension;
   auto lastReport = std::chrono::steady_clock::now();
   const auto total = static_cast<int64_t>(order.size());
@@ -363,6 +368,7 @@ void Tessaview::ListView1_ColumnClick(const std::shared_ptr<ColumnHeader>& Colum
   }
 
   UpdateBatch batch(ListView1);
+  clickedValueColumn_ = -1;
   if (column == kSizeColumn) {
     sortBySizeKeys();
   } else if (column == kDateColumn) {
@@ -370,6 +376,7 @@ void Tessaview::ListView1_ColumnClick(const std::shared_ptr<ColumnHeader>& Colum
   } else {
     ListView1.setSorted(true);
   }
+  if (column == kSizeColumn || column == kDateColumn) clickedValueColumn_ = column;
 }
 
 // Each row's size text becomes its key, the rows are sorted, and each key is trimmed back. Done
@@ -406,6 +413,285 @@ void Tessaview::sortByDateKeys() {
       ListView1.replaceColumn(kDateSubItem, kDateSubItem, ListView::kTagColumn, dateKey);
   ListView1.setSorted(true);
   ListView1.restoreColumnTexts(std::move(dateTexts));
+}
+
+// ----------------------------------------------------------------------------- in-place updates
+
+namespace {
+
+// The texts of a file's row, as the listing writes them, in buffers of their own.
+class RowTexts {
+ public:
+  using Texts = std::array<std::u16string_view, kRowTexts>;
+  Texts of(std::u16string_view name, std::u16string_view extension, const FileDetails& details) {
+    const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
+    return {name,
+            extension,
+            decimalInto(details.length, size_),
+            modified.text(dateText_),
+            attributeFlagsInto(details.attributes, flags_),
+            rowDateKey(modified.serialText(serialText_), dateKey_)};
+  }
+
+ private:
+  char16_t size_[24];
+  DateTime::TextBuffer dateText_;
+  DateTime::TextBuffer serialText_;
+  DateKeyField dateKey_;
+  char16_t flags_[4];
+};
+
+// More changes at once than this, and than an eighth of the rows, list the folder again: each
+// change in place moves the rows after it.
+constexpr std::size_t kMostChangesInPlace = 1024;
+
+bool tooManyForInPlace(std::size_t changes, int32_t rows) {
+  return changes > kMostChangesInPlace && changes > static_cast<std::size_t>(rows) / 8;
+}
+
+}  // namespace
+
+// One row to bring up to date: its name, and its new texts (none: the row goes).
+struct Tessaview::RowUpdate {
+  std::u16string name;
+  bool listed = false;
+  std::array<std::u16string, kRowTexts> texts;
+};
+
+Tessaview::RowOrder Tessaview::rowOrderNow() const {
+  if (!ListView1.Sorted()) return RowOrder::Names;
+  if (clickedValueColumn_ == kSizeColumn && ListView1.SortKey() == kSizeColumn - 1)
+    return RowOrder::Size;
+  if (clickedValueColumn_ == kDateColumn && ListView1.SortKey() == kDateColumn - 1)
+    return RowOrder::Date;
+  return RowOrder::Text;
+}
+
+bool Tessaview::goesBefore(std::span<const std::u16string_view, ListView::kTagColumn + 1> texts,
+                           int32_t position) const {
+  const RowOrder order = rowOrderNow();
+  const int sortColumn = ListView1.SortKey();
+  // The key a row is ordered by.
+  struct KeyFields {
+    SortKeyField size;
+    DateSortKeyField date;
+  };
+  const auto keyOf = [&](std::span<const std::u16string_view, ListView::kTagColumn + 1> row,
+                         KeyFields& fields) -> std::u16string_view {
+    switch (order) {
+      case RowOrder::Size:
+        return sizeSortKey(row[kSizeSubItem], fields.size);
+      case RowOrder::Date:
+        return dateSortKey(row[kDateSubItem], row[ListView::kTagColumn], fields.date);
+      case RowOrder::Text:
+        return sortColumn >= 0 && sortColumn < ListView::kTagColumn
+                   ? row[static_cast<std::size_t>(sortColumn)]
+                   : std::u16string_view();
+      case RowOrder::Names:
+        break;
+    }
+    return {};
+  };
+  std::array<std::u16string_view, kRowTexts> row;
+  for (int column = 0; column < static_cast<int>(kRowTexts); ++column)
+    row[static_cast<std::size_t>(column)] = ListView1.textAt(position, column);
+  if (order != RowOrder::Names) {
+    KeyFields newField;
+    KeyFields rowField;
+    const std::u16string_view newKey = keyOf(texts, newField);
+    const int compared = TextOrder::compare(newKey, keyOf(row, rowField));
+    if (compared != 0) return ListView1.SortOrder() != 0 ? compared > 0 : compared < 0;
+  }
+  // Between equal keys, and without a sort, the greatest name first, as a listing adds them.
+  return texts[0] > row[0];
+}
+
+int32_t Tessaview::sortedPlace(
+    std::span<const std::u16string_view, ListView::kTagColumn + 1> texts) const {
+  int32_t first = 1;
+  int32_t last = ListView1.ListItems()->Count() + 1;
+  while (first < last) {
+    const int32_t middle = first + (last - first) / 2;
+    if (goesBefore(texts, middle)) {
+      last = middle;
+    } else {
+      first = middle + 1;
+    }
+  }
+  return first;
+}
+
+void Tessaview::applyUpdates(std::vector<RowUpdate>& updates) {
+  if (updates.empty()) return;
+  std::vector<std::u16string_view> names;
+  names.reserve(updates.size());
+  for (const RowUpdate& update : updates) names.push_back(update.name);
+  const std::vector<int32_t> positions = ListView1.positionsOfTexts(names);
+  const auto textsOf = [](const RowUpdate& update) {
+    std::array<std::u16string_view, kRowTexts> texts;
+    for (std::size_t column = 0; column < kRowTexts; ++column) texts[column] = update.texts[column];
+    return texts;
+  };
+  const int32_t count = ListView1.ListItems()->Count();
+  // A row whose texts change where the order still puts it stays and is rewritten; one whose
+  // place changes goes and comes back at its place. Rows go from the bottom up, so that the
+  // positions above them stay true, and new rows come last, each at its place.
+  std::vector<int32_t> going;
+  std::vector<std::size_t> coming;
+  for (std::size_t u = 0; u < updates.size(); ++u) {
+    const int32_t position = positions[u];
+    if (position == 0) {
+      if (updates[u].listed) coming.push_back(u);
+      continue;
+    }
+    if (!updates[u].listed) {
+      going.push_back(position);
+      continue;
+    }
+    bool same = true;
+    for (int column = 0; column < static_cast<int>(kRowTexts) && same; ++column) {
+      same =
+          ListView1.textAt(position, column) == updates[u].texts[static_cast<std::size_t>(column)];
+    }
+    if (same) continue;
+    const auto texts = textsOf(updates[u]);
+    const bool staysInPlace = (position == 1 || !goesBefore(texts, position - 1)) &&
+                              (position == count || goesBefore(texts, position + 1));
+    if (staysInPlace) {
+      ListView1.setRowTexts(position, texts);
+    } else {
+      going.push_back(position);
+      coming.push_back(u);
+    }
+  }
+  std::sort(going.begin(), going.end(), std::greater<>());
+  going.erase(std::unique(going.begin(), going.end()), going.end());
+  for (const int32_t position : going) ListView1.removeRow(position);
+  for (const std::size_t u : coming) {
+    const auto texts = textsOf(updates[u]);
+    ListView1.insertRow(sortedPlace(texts), texts);
+  }
+}
+
+void Tessaview::updateNames(std::span<const std::string> nameBytes) {
+  if (tooManyForInPlace(nameBytes.size(), ListView1.ListItems()->Count())) {
+    LoadFileList();
+    return;
+  }
+  try {
+    const FolderNames folder(path_, pattern_);
+    std::vector<std::string> sorted(nameBytes.begin(), nameBytes.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<RowUpdate> updates;
+    updates.reserve(sorted.size());
+    RowTexts texts;
+    std::u16string loweredExtension;
+    int failure = 0;
+    std::u16string failedName;
+    for (const std::string& bytes : sorted) {
+      RowUpdate& update = updates.emplace_back();
+      update.name = decodeFileName(bytes);
+      const FolderNames::LookUp found = folder.lookUp(bytes);
+      if (found.kind == FolderNames::Kind::Failed && failure == 0) {
+        failure = found.failure;
+        failedName = update.name;
+      }
+      if (found.kind != FolderNames::Kind::Listed) continue;
+      update.listed = true;
+      const auto made = texts.of(
+          update.name, lowerCaseInto(extensionOf(update.name), loweredExtension), found.details);
+      for (std::size_t column = 0; column < kRowTexts; ++column)
+        update.texts[column].assign(made[column]);
+    }
+    applyUpdates(updates);
+    if (failure != 0) {
+      std::u16string path = path_;
+      if (!path.empty() && path.back() != u'/') path.push_back(u'/');
+      throwFromErrno(failure, toDisplayUtf8(path.append(failedName)));
+    }
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
+  }
+}
+
+void Tessaview::refreshInPlace() {
+  std::optional<FileListBox::Rows> listed;
+  try {
+    File1.setPath(path_);
+    File1.setPattern(pattern_);
+    listed.emplace(File1.takeRows());
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
+  }
+  try {
+    const FileListBox::Rows& fresh = *listed;
+    const int32_t count = ListView1.ListItems()->Count();
+    // The fresh names by name, and the rows' names: what went, what came, what changed.
+    std::unordered_map<std::u16string_view, std::size_t> freshIndex;
+    freshIndex.reserve(fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) freshIndex.emplace(fresh.name(i), i);
+    std::vector<RowUpdate> updates;
+    std::vector<bool> rowed(fresh.size(), false);
+    RowTexts texts;
+    std::u16string loweredExtension;
+    int failure = 0;
+    std::u16string failedName;
+    const auto updateOf = [&](std::size_t index, RowUpdate& update) {
+      const FileListBox::Rows::Row row = fresh[index];
+      if (row.details == nullptr) {
+        if (failure == 0) {
+          failure = row.failure;
+          failedName = update.name;
+        }
+        return;
+      }
+      update.listed = true;
+      const auto made = texts.of(
+          update.name, lowerCaseInto(extensionOf(update.name), loweredExtension), *row.details);
+      for (std::size_t column = 0; column < kRowTexts; ++column)
+        update.texts[column].assign(made[column]);
+    };
+    for (int32_t position = 1; position <= count; ++position) {
+      const std::u16string_view name = ListView1.textAt(position, 0);
+      const auto found = freshIndex.find(name);
+      if (found == freshIndex.end()) {
+        updates.push_back({std::u16string(name), false, {}});
+        continue;
+      }
+      rowed[found->second] = true;
+      RowUpdate update{std::u16string(name), false, {}};
+      updateOf(found->second, update);
+      bool same = update.listed;
+      for (int column = 0; column < static_cast<int>(kRowTexts) && same; ++column)
+        same = ListView1.textAt(position, column) == update.texts[static_cast<std::size_t>(column)];
+      if (!same) updates.push_back(std::move(update));
+    }
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      if (rowed[i]) continue;
+      RowUpdate update{std::u16string(fresh.name(i)), false, {}};
+      updateOf(i, update);
+      if (update.listed) updates.push_back(std::move(update));
+    }
+    if (tooManyForInPlace(updates.size(), count)) {
+      listed.reset();
+      LoadFileList();
+      return;
+    }
+    applyUpdates(updates);
+    if (failure != 0) {
+      std::u16string path = path_;
+      if (!path.empty() && path.back() != u'/') path.push_back(u'/');
+      throwFromErrno(failure, toDisplayUtf8(path.append(failedName)));
+    }
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
+  }
+}
+
+void Tessaview::folderGone() {
+  clickedValueColumn_ = -1;
+  ListView1.ListItems()->Clear();
 }
 
 // ----------------------------------------------------------------------------- persistence

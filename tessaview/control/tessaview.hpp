@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "tessaview/automation/automation.hpp"
 #include "tessaview/automation/container.hpp"
@@ -91,6 +92,21 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
   // (0, the default, lets the listing choose).
   void setListingThreads(std::size_t threads) { File1.setLookUpThreads(threads); }
 
+  // --- Bringing the rows up to date in place, for a folder watch and a refresh on request:
+  // rows inserted, removed and changed one by one (never a reset), each new row at the place
+  // the current order gives it (the name order, a column's text sort, or the sizes or dates by
+  // value after a click on those), so that unchanged rows, and views' indexes of them, stay.
+  // A change of more rows at once than an eighth of the list (and more than 1024) lists the
+  // folder again instead, as Refresh does. Errors as a listing's; a failed look-up is raised
+  // after the other names are applied.
+  //
+  // Looks up again each name of Path given (its bytes, as the folder holds them).
+  void updateNames(std::span<const std::string> nameBytes);
+  // Lists Path again with Pattern and applies the differences.
+  void refreshInPlace();
+  // The folder listed is no more: its rows go. No error; Path stays.
+  void folderGone();
+
   // Design size of a newly placed control and of its list view, in twips.
   static constexpr int kDesignWidthTwips = 4800;
   static constexpr int kDesignHeightTwips = 3600;
@@ -115,6 +131,16 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
   void ListView1_MouseUp(int16_t& Button, int16_t& Shift, float& x, float& y) override;
   void ListView1_ColumnClick(const std::shared_ptr<ColumnHeader>& ColumnHeader) override;
   void sortBySizeKeys();
+  // How the rows stand ordered now, for putting a new row at its place.
+  enum class RowOrder { Names, Text, Size, Date };
+  RowOrder rowOrderNow() const;
+  struct RowUpdate;
+  void applyUpdates(std::vector<RowUpdate>& updates);
+  // Whether a row with these texts goes before the row at position in the current order.
+  bool goesBefore(std::span<const std::u16string_view, ListView::kTagColumn + 1> texts,
+                  int32_t position) const;
+  // The position (from 1) a row with these texts takes in the current order.
+  int32_t sortedPlace(std::span<const std::u16string_view, ListView::kTagColumn + 1> texts) const;
   void sortByDateKeys();
 
   Container& site_;
@@ -127,6 +153,8 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
   std::u16string pattern_;
   bool selected_ = false;
   std::shared_ptr<tessaview::ListItems> item_;
+  // The column a click last sorted by value (size or date), -1 after a listing.
+  int clickedValueColumn_ = -1;
 };
 
 }  // namespace tessaview

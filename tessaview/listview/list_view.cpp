@@ -77,6 +77,18 @@ void ListView::appendRow(std::span<const std::u16string_view, kTagColumn + 1> te
   rows_->appendRow(texts);
 }
 
+void ListView::insertRow(int32_t position,
+                         std::span<const std::u16string_view, kTagColumn + 1> texts) {
+  rows_->insertRow(position, texts);
+}
+
+void ListView::setRowTexts(int32_t position,
+                           std::span<const std::u16string_view, kTagColumn + 1> texts) {
+  rows_->setRowTexts(position, texts);
+}
+
+void ListView::removeRow(int32_t position) { rows_->remove(position); }
+
 // --- Settings
 
 void ListView::setBackColor(int32_t colour) {

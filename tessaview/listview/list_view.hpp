@@ -122,6 +122,14 @@ class TESSAVIEW_PLATFORM_EXPORT ListView {
   // update batch, part of the batch's one reset), without a handle or a check per text. Too many
   // rows raise error 7, as Add does; memory running out part-way leaves the rows as they were.
   void appendRow(std::span<const std::u16string_view, kTagColumn + 1> texts);
+  // A row with all its texts at position (from 1 to count + 1), told as one row inserted there,
+  // also while Sorted is true: the caller puts it at its sorted place. Error 9 for a position
+  // out of range, 7 when memory runs out (the rows as they were).
+  void insertRow(int32_t position, std::span<const std::u16string_view, kTagColumn + 1> texts);
+  // All the texts of the row at position, told as one change of that row; it does not move.
+  void setRowTexts(int32_t position, std::span<const std::u16string_view, kTagColumn + 1> texts);
+  // Takes the row at position out (ListItems::Remove).
+  void removeRow(int32_t position);
 
   // Groups many row changes into fewer notices for the observers (nestable): a batch that adds
   // or removes rows is one reset, told before its first such change; one that only changes texts

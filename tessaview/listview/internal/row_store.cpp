@@ -64,6 +64,40 @@ void RowStore::appendRow(std::span<const std::u16string_view, kTagColumn + 1> te
   countNewRow();
 }
 
+void RowStore::insertRow(int32_t position,
+                         std::span<const std::u16string_view, kTagColumn + 1> texts) {
+  if (position < 1 || position > count() + 1) throw RuntimeError(error::SubscriptOutOfRange);
+  if (rowCount_ == static_cast<uint32_t>(INT32_MAX))
+    throw RuntimeError(error::OutOfMemory, "too many rows");
+  settle();
+  // What can fail comes before anything is told.
+  reserveRow(order_);
+  storeNewRowTexts(texts);
+  const uint32_t row = rowCount_;
+  const bool onItsOwn = observed() && announceRowsChange();
+  if (onItsOwn) notify([position](ListViewObserver& o) { o.rowsAboutToBeInserted(position, 1); });
+  ++rowCount_;
+  pendingFrom_ = rowCount_;
+  order_.insert(order_.begin() + (position - 1), row);
+  orderReplaced();
+  if (onItsOwn) notify([position](ListViewObserver& o) { o.rowsInserted(position, 1); });
+}
+
+void RowStore::setRowTexts(int32_t position,
+                           std::span<const std::u16string_view, kTagColumn + 1> texts) {
+  if (position < 1 || position > count()) throw RuntimeError(error::SubscriptOutOfRange);
+  settle();
+  const uint32_t row = order_[static_cast<std::size_t>(position - 1)];
+  for (std::size_t column = 0; column < texts.size(); ++column)
+    columns_[column].setText(row, texts[column]);
+  if (!observed()) return;
+  if (updateDepth_ > 0) {
+    batchTextsChanged_ = true;
+    return;
+  }
+  notify([position](ListViewObserver& o) { o.rowsChanged(position, position); });
+}
+
 void RowStore::reserveNewRow() {
   if (rowCount_ == static_cast<uint32_t>(INT32_MAX))
     throw RuntimeError(error::OutOfMemory, "too many rows");

@@ -60,6 +60,11 @@ class RowStore : public std::enable_shared_from_this<RowStore> {
   // A new row with the texts of every column (0 to kTagColumn), told as add tells a row.
   void appendRow(std::span<const std::u16string_view, kTagColumn + 1> texts);
   void clear();
+  // A new row with the texts of every column at position (from 1, up to count() + 1), told as
+  // rows inserted there, also while the list is sorted: the caller chose its place.
+  void insertRow(int32_t position, std::span<const std::u16string_view, kTagColumn + 1> texts);
+  // Every column's text of the row at position at once, told as one change of that row.
+  void setRowTexts(int32_t position, std::span<const std::u16string_view, kTagColumn + 1> texts);
   // Takes the row at position (from 1) out; any other position raises error 9.
   void remove(int32_t position);
   // The row at position (from 1); any other position raises error 9.

@@ -42,7 +42,11 @@ void ControlSite::createTessaview(PropertyBag* savedSet) {
     widget->showListingProgress(progress);
   });
   listViewWidget_->setCommands(
-      {.refresh = [this] { control_->Refresh(); }, .folder = [this] { return control_->Path(); }});
+      {.refresh = [this] { control_->Refresh(); },
+       .folder = [this] { return control_->Path(); },
+       .updateNames = [this](std::span<const std::string> names) { control_->updateNames(names); },
+       .refreshInPlace = [this] { control_->refreshInPlace(); },
+       .folderGone = [this] { control_->folderGone(); }});
   if (savedSet != nullptr) {
     control_->UserControl_ReadProperties(*savedSet);
   } else {

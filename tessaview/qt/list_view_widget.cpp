@@ -34,6 +34,7 @@
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/folder_watch.hpp"
 #include "tessaview/listview/column_header.hpp"
 #include "tessaview/qt/colour_code.hpp"
 #include "tessaview/qt/internal/folder_watch.hpp"
@@ -165,6 +166,9 @@ void ListViewWidget::connectSignals() {
     }
   });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    ++resets_;
+    // A listing of the folder ends what the list said of it being gone.
+    if (model_->rowCount() > 0) setEmptyText(QString());
     if (sectionSizes_.size() == header()->count()) {
       for (int section = 0; section < sectionSizes_.size(); ++section) {
         header()->resizeSection(section, sectionSizes_[section]);
@@ -567,7 +571,12 @@ bool ListViewWidget::runKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers held =
       modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (key == Qt::Key_F5 && held == Qt::NoModifier) {
-    if (commands_.refresh && refreshKeepingPlace(commands_.refresh)) emit keyRefreshed();
+    // The rows brought up to date in place where the control can, else listed again.
+    const auto& refresh = commands_.refreshInPlace ? commands_.refreshInPlace : commands_.refresh;
+    if (refresh && refreshKeepingPlace(refresh)) {
+      setEmptyText(QString());
+      emit keyRefreshed();
+    }
     return true;
   }
   if ((key == Qt::Key_C || key == Qt::Key_Insert) && held == Qt::ControlModifier) {
@@ -617,13 +626,66 @@ void ListViewWidget::setWatching(bool watching) {
     watch_ = nullptr;
     return;
   }
-  watch_ = new FolderWatch(this);
-  connect(watch_, &FolderWatch::changed, this, [this] {
-    if (!commands_.refresh) return;
-    // A refresh that failed has been reported; the list is as it was, so nothing was refreshed.
-    if (refreshKeepingPlace(commands_.refresh)) emit watchRefreshed();
-  });
+  watch_ = new FolderWatchNotifier(this);
+  connect(watch_, &FolderWatchNotifier::changed, this,
+          [this](const std::vector<FolderChange>& changes) { applyFolderChanges(changes); });
   followListedFolder();
+}
+
+void ListViewWidget::applyFolderChanges(const std::vector<FolderChange>& changes) {
+  // What the burst comes to: the folder gone (and back, perhaps), changes lost, or names.
+  bool gone = false;
+  bool relist = false;
+  std::vector<std::string> names;
+  for (const FolderChange& change : changes) {
+    switch (change.kind) {
+      case FolderChange::Kind::FolderGone:
+        gone = true;
+        relist = false;
+        names.clear();
+        break;
+      case FolderChange::Kind::FolderBack:
+        gone = false;
+        relist = true;
+        break;
+      case FolderChange::Kind::Overflow:
+        relist = true;
+        break;
+      case FolderChange::Kind::Added:
+      case FolderChange::Kind::Removed:
+      case FolderChange::Kind::Changed:
+        names.push_back(change.name);
+        break;
+    }
+  }
+  if (gone) {
+    showFolderGone();
+    return;
+  }
+  bool refreshed = false;
+  if (relist) {
+    if (!commands_.refreshInPlace) return;
+    setEmptyText(QString());
+    refreshed = refreshKeepingPlace(commands_.refreshInPlace);
+  } else if (!names.empty() && commands_.updateNames) {
+    refreshed = refreshKeepingPlace([&] { commands_.updateNames(names); });
+  }
+  // A refresh that failed has been reported; whatever it left, nothing was refreshed.
+  if (refreshed) emit watchRefreshed();
+}
+
+void ListViewWidget::showFolderGone() {
+  if (commands_.folderGone) errors_.guard(commands_.folderGone);
+  setEmptyText(tr("The folder no longer exists."));
+  // Told as a listing's error is, but nobody asked for it: nothing modal opens.
+  const std::u16string folder = commands_.folder ? commands_.folder() : std::u16string();
+  errors_.notice(RuntimeError(error::PathNotFound, toDisplayUtf8(folder)));
+}
+
+void ListViewWidget::setEmptyText(const QString& text) {
+  if (text == emptyText_) return;
+  emptyText_ = text;
+  viewport()->update();
 }
 
 void ListViewWidget::followListedFolder() {
@@ -647,7 +709,19 @@ bool ListViewWidget::refreshKeepingPlace(const std::function<void()>& refresh) {
   const int topOffset = top.isValid() ? visualRect(top).top() : 0;
   const int horizontal = horizontalScrollBar()->value();
 
+  const int resetsBefore = resets_;
+  const QPersistentModelIndex topRow(top);
   const bool refreshed = errors_.guard(refresh);
+  // Rows brought up to date in place kept their indexes, and the selection with them; only a
+  // rebuilt list needs its place found again. The row at the top stays at the top, whatever
+  // came or went above it.
+  if (resets_ == resetsBefore) {
+    if (topRow.isValid() && topRow.row() != top.row()) {
+      scrollTo(model_->index(topRow.row(), 0), QAbstractItemView::PositionAtTop);
+      verticalScrollBar()->setValue(verticalScrollBar()->value() - topOffset);
+    }
+    return refreshed;
+  }
 
   // The rows of the names, found in one pass over the new rows.
   constexpr std::size_t kCurrent = 0;
@@ -710,6 +784,11 @@ void ListViewWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   drawFocusFrame(*this, painter);
   if (!progressText_.isEmpty()) drawListingProgress(painter);
+  if (!emptyText_.isEmpty() && model_->rowCount() == 0) {
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, emptyText_);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

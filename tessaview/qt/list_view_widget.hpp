@@ -7,6 +7,7 @@
 #include <QTreeView>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@
 
 namespace tessaview {
 
-class FolderWatch;
+class FolderWatchNotifier;
+struct FolderChange;
 class ListCellDelegate;
 class ListViewItemModel;
 class RunTimeErrorReport;
@@ -58,11 +60,16 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   struct Commands {
     std::function<void()> refresh;
     std::function<std::u16string()> folder;
+    // Bringing the rows up to date in place (Tessaview::updateNames, refreshInPlace,
+    // folderGone), for the watch and F5; without them the watch and F5 run refresh.
+    std::function<void(std::span<const std::string>)> updateNames;
+    std::function<void()> refreshInPlace;
+    std::function<void()> folderGone;
   };
   void setCommands(Commands commands);
 
-  // Runs refresh (which rebuilds the rows) keeping the selected rows, the current row and the
-  // scroll position by file name, as far as the names are still listed. False when refresh
+  // Runs refresh; where it rebuilt the rows (a reset), the selected rows, the current row and the
+  // scroll position are found again by file name, as far as the names are still listed. False when refresh
   // failed: its error has been reported and the list is as the failure left it.
   bool refreshKeepingPlace(const std::function<void()>& refresh);
   // The selected rows' full paths in view order, one a line, as Ctrl+C copies them as text:
@@ -81,10 +88,18 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   void setProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
   // The progress shown, "" when none.
   const QString& progressText() const { return progressText_; }
+  // What the list's empty area says ("The folder no longer exists." once the watched folder
+  // went), "" when nothing.
+  const QString& emptyText() const { return emptyText_; }
 
-  // Opt-in: while on, the folder the rows are files of is watched, and files appearing,
-  // disappearing or changing there refresh the list (refreshKeepingPlace) once a burst of
-  // changes has settled. Off by default: the list changes only when the control lists.
+  // Opt-in: while on, the folder the rows are files of is watched, and the names that appear,
+  // go or change there are brought up to date in place (Commands::updateNames) once a burst of
+  // changes has settled: rows inserted, removed and changed, never a reset, so the selection,
+  // the current row and the scroll stay. Changes the system lost list the folder again in
+  // place. The folder deleted or moved away empties the list, which says so in its empty area,
+  // and is reported as error 76 through the report's notice (no message box); the path is
+  // watched until a folder stands there again, which is then listed. Off by default: the list
+  // changes only when the control lists.
   void setWatching(bool watching);
   bool isWatching() const { return watching_; }
 
@@ -151,6 +166,9 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   void moveByKey(QKeyEvent* event);
   // Watches the folder the rows now come from, when watching.
   void followListedFolder();
+  void applyFolderChanges(const std::vector<FolderChange>& changes);
+  void showFolderGone();
+  void setEmptyText(const QString& text);
   // The selected rows from the top of the list down (a selection keeps the order it was made in).
   QModelIndexList selectedRowsInViewOrder() const;
   // The widget's own keys; true when key was one of them.
@@ -164,7 +182,9 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   ListViewItemModel* model_;
   ListCellDelegate* delegate_;
   Commands commands_;
-  FolderWatch* watch_ = nullptr;
+  FolderWatchNotifier* watch_ = nullptr;
+  QString emptyText_;
+  int resets_ = 0;
   bool watching_ = false;
   // Since the first progress report of the listing under way; invalid between listings.
   QElapsedTimer listingTime_;

@@ -24,6 +24,14 @@ QString RunTimeErrorReport::messageText(const RuntimeError& error) {
 
 QMessageBox* RunTimeErrorReport::openMessageBox() const { return messageBox_.data(); }
 
+void RunTimeErrorReport::notice(const RuntimeError& error) {
+  if (handler_ && handler_(error)) return;
+  std::fprintf(stderr, "Run-time error %d: %s\n", error.number(),
+               terminalUtf8(decodeFileName(error.fullMessage())).c_str());
+  std::fflush(stderr);
+  emit reported(error.number(), QString::fromUtf8(error.what()));
+}
+
 void RunTimeErrorReport::report(const RuntimeError& error) {
   if (handler_ && handler_(error)) return;
   const QString message = QString::fromUtf8(error.what());

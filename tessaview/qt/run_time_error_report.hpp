@@ -27,6 +27,9 @@ class TESSAVIEW_QT_EXPORT RunTimeErrorReport : public QObject {
   void setDialogParent(QWidget* dialogParent) { dialogParent_ = dialogParent; }
 
   void report(const RuntimeError& error);
+  // An error that no action of the user's raised (the watched folder went, say): to the
+  // handler, else on stderr and as reported, with no message box.
+  void notice(const RuntimeError& error);
 
   // A host's own answer to errors, in place of the message box and the line on stderr; it returns
   // false to leave an error to them after all. None (the default) leaves every error to them.
@@ -55,7 +58,7 @@ class TESSAVIEW_QT_EXPORT RunTimeErrorReport : public QObject {
   QMessageBox* openMessageBox() const;
 
  signals:
-  // After the message box is shown.
+  // After the message box is shown, or a notice was written.
   void reported(int number, const QString& message);
 
  private:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractItemModelTester>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +44,8 @@ class ListViewWidgetWatchTest : public ::testing::Test {
     site_->resize(400, 300);
     site_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(site_.get()));
+    tester_ = std::make_unique<QAbstractItemModelTester>(
+        &widget().itemModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     control().setPath(decodeFileName(folder_.path()));
     widget().setWatching(true);
   }
@@ -68,6 +71,7 @@ class ListViewWidgetWatchTest : public ::testing::Test {
   test::TempFolder folder_;
   RunTimeErrorReport errors_;
   std::unique_ptr<ControlSite> site_;
+  std::unique_ptr<QAbstractItemModelTester> tester_;
 };
 
 TEST_F(ListViewWidgetWatchTest, RowsFollowFilesCreatedRemovedRenamedAndWritten) {
@@ -110,10 +114,14 @@ TEST_F(ListViewWidgetWatchTest, ABurstOfTenThousandCreationsGivesAHandfulOfRefre
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return control().ListItems()->Count() == 10'002; }, 5000));
   // Any refresh still due comes within the longest delay.
-  QTest::qWait(FolderWatch::kLongestDelayMilliseconds);
+  QTest::qWait(FolderWatchNotifier::kLongestDelayMilliseconds);
   EXPECT_EQ(control().ListItems()->Count(), 10'002);
   EXPECT_GE(refreshes.count(), 1);
   EXPECT_LE(refreshes.count(), 8);
+  // Row for row what a fresh listing gives.
+  const std::string watched = rows();
+  control().Refresh();
+  EXPECT_EQ(rows(), watched);
 }
 
 TEST_F(ListViewWidgetWatchTest, WithoutTheOptInTheListChangesOnlyWhenTheControlLists) {
@@ -130,7 +138,7 @@ TEST_F(ListViewWidgetWatchTest, WithoutTheOptInTheListChangesOnlyWhenTheControlL
   folder_.remove("a.txt");
   unwatched.control().Refresh();  // a listing of its own, after the removal
   EXPECT_EQ(unwatched.control().ListItems()->Count(), 2);
-  EXPECT_FALSE(refreshes.wait(FolderWatch::kLongestDelayMilliseconds));
+  EXPECT_FALSE(refreshes.wait(FolderWatchNotifier::kLongestDelayMilliseconds));
   EXPECT_EQ(control().ListItems()->Count(), 3);
 }
 
@@ -143,21 +151,107 @@ TEST_F(ListViewWidgetWatchTest, ANewPathMovesTheWatchToTheNewFolder) {
   EXPECT_TRUE(rowsBecome("y.txt 6|x.txt 5")) << rows();
 }
 
-TEST_F(ListViewWidgetWatchTest, ARefreshThatFailsIsReportedAndIsNoRefresh) {
+// The listed folder deleted: the list empties and says why, error 76 is told without a box,
+// and the rows come back when a folder stands at the path again.
+TEST_F(ListViewWidgetWatchTest, AFolderDeletedEmptiesTheListAndComesBackWhenTheFolderDoes) {
   folder_.addFolder("gone");
+  folder_.addFile("gone/x.txt", 5);
   control().setPath(decodeFileName(folder_.pathOf("gone")));
-  std::vector<std::string> happened;
-  QObject::connect(&widget(), &ListViewWidget::watchRefreshed,
-                   [&] { happened.push_back("refreshed"); });
+  ASSERT_EQ(rows(), "x.txt 5");
+  std::vector<int> errors;
   errors_.setHandler([&](const RuntimeError& error) {
-    happened.push_back(std::to_string(error.number()));
+    errors.push_back(error.number());
     return true;
   });
   folder_.remove("gone");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !happened.empty(); }, kWithinMilliseconds));
-  QTest::qWait(FolderWatch::kLongestDelayMilliseconds);  // whatever else the watch does
-  EXPECT_EQ(happened.front(), "76");
-  EXPECT_EQ(std::count(happened.begin(), happened.end(), "refreshed"), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, kWithinMilliseconds));
+  EXPECT_EQ(errors, std::vector<int>{76});
+  EXPECT_EQ(rows(), "");
+  EXPECT_EQ(widget().emptyText(), QStringLiteral("The folder no longer exists."));
+  EXPECT_EQ(errors_.openMessageBox(), nullptr);
+
+  folder_.addFolder("gone");
+  folder_.addFile("gone/y.txt", 6);
+  EXPECT_TRUE(rowsBecome("y.txt 6")) << rows();
+  EXPECT_EQ(widget().emptyText(), QString());
+  // And it is watched again.
+  folder_.addFile("gone/z.txt", 7);
+  EXPECT_TRUE(rowsBecome("z.txt 7|y.txt 6")) << rows();
+  EXPECT_EQ(errors, std::vector<int>{76});
+}
+
+// A folder moved away keeps its kernel watch: the path is what is watched, so files made in
+// the moved folder are not shown, and a new folder at the path is.
+TEST_F(ListViewWidgetWatchTest, AFolderMovedAwayIsFollowedByItsPath) {
+  folder_.addFolder("w");
+  folder_.addFile("w/a.txt", 1);
+  control().setPath(decodeFileName(folder_.pathOf("w")));
+  ASSERT_EQ(rows(), "a.txt 1");
+  errors_.setHandler([](const RuntimeError&) { return true; });
+  ASSERT_EQ(std::rename(folder_.pathOf("w").c_str(), folder_.pathOf("w-old").c_str()), 0);
+  ASSERT_TRUE(rowsBecome(""));
+  folder_.addFile("w-old/old.txt", 2);
+  folder_.addFolder("w");
+  folder_.addFile("w/new.txt", 3);
+  EXPECT_TRUE(rowsBecome("new.txt 3")) << rows();
+  // Deep: the folder above it goes and comes back too.
+  folder_.remove("w");
+  ASSERT_TRUE(rowsBecome(""));
+  folder_.addFolder("w");
+  folder_.addFile("w/again.txt", 4);
+  EXPECT_TRUE(rowsBecome("again.txt 4")) << rows();
+}
+
+// The watch changes rows where they stand: no reset, and an index held across it keeps its row.
+TEST_F(ListViewWidgetWatchTest, RowsChangeInPlaceAndPersistentIndexesFollowThem) {
+  QAbstractItemModel& model = widget().itemModel();
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  const QPersistentModelIndex b(model.index(1, 0));
+  ASSERT_EQ(b.data().toString(), QStringLiteral("b.txt"));
+  folder_.addFile("d.txt", 4);  // above b.txt
+  folder_.addFile("a.txt", 5);  // below it
+  ASSERT_TRUE(rowsBecome("d.txt 4|c.txt 2|b.txt 1|a.txt 5")) << rows();
+  EXPECT_EQ(b.row(), 2);
+  EXPECT_EQ(b.data().toString(), QStringLiteral("b.txt"));
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(inserted.count(), 2);
+
+  // Sorted by size descending: a new file takes its place by value, and a written one moves.
+  control().listView().raiseColumnClick(control().ColumnHeaders()->Item(3));
+  control().listView().raiseColumnClick(control().ColumnHeaders()->Item(3));
+  ASSERT_EQ(rows(), "a.txt 5|d.txt 4|c.txt 2|b.txt 1");
+  folder_.addFile("e.txt", 10);
+  folder_.addFile("f.txt", 3);
+  ASSERT_TRUE(rowsBecome("e.txt 10|a.txt 5|d.txt 4|f.txt 3|c.txt 2|b.txt 1")) << rows();
+  const int file = ::open(folder_.pathOf("b.txt").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, "123456", 6), 6);
+  ::close(file);
+  ASSERT_TRUE(rowsBecome("e.txt 10|b.txt 7|a.txt 5|d.txt 4|f.txt 3|c.txt 2")) << rows();
+  EXPECT_EQ(resets.count(), 0);
+}
+
+// F5 brings the rows up to date in place too, to the rows a fresh listing gives.
+TEST_F(ListViewWidgetWatchTest, F5AppliesTheDifferencesInPlace) {
+  widget().setWatching(false);
+  QAbstractItemModel& model = widget().itemModel();
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  const QPersistentModelIndex c(model.index(0, 0));
+  folder_.addFile("a.txt", 3);
+  folder_.remove("b.txt");
+  folder_.addFile("c.txt", 9);  // rewritten, a new size
+  folder_.addFile("d.txt", 1);
+  widget().setFocus();
+  QTest::keyClick(&widget(), Qt::Key_F5);
+  EXPECT_EQ(rows(), "d.txt 1|c.txt 9|a.txt 3");
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(c.row(), 1);
+  EXPECT_EQ(c.data().toString(), QStringLiteral("c.txt"));
+  // The same rows as a fresh listing.
+  const std::string inPlace = rows();
+  control().Refresh();
+  EXPECT_EQ(rows(), inPlace);
 }
 
 TEST(TessaviewWidgetWatch, TheQtFaceFollowsFilesCreatedRemovedAndRenamedKeepingTheCurrentFile) {

@@ -276,7 +276,7 @@ TEST_F(QtFaceTest, TheContextMenuSignalComesAfterTheMouseEvents) {
 
   // The menu key asks for the current row's menu.
   files_->view()->setFocus();
-  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), rows->mapToGlobal(QPoint(0, 0)));
   QApplication::sendEvent(rows, &key);
   ASSERT_EQ(menus.count(), 2);
   EXPECT_EQ(menus.at(1).at(1).toString(), files_->currentFilePath());

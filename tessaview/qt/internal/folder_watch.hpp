@@ -1,52 +1,56 @@
 #pragma once
 
-// Internal to the Qt widgets: tells when the files of one folder change, once a burst of
-// changes has settled.
+// Internal to the Qt widgets: tells what changed in one folder, a burst of changes at a time,
+// on the event loop.
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "tessaview/files/folder_watch.hpp"
+#include "tessaview/tessaview_qt_export.hpp"
 
 class QSocketNotifier;
 
 namespace tessaview {
 
-// Watches one folder (by its exact bytes) for files that appear, disappear, are renamed or
-// change, and raises changed() once no further change has come for the quiet period, or at the
-// latest a second after the first change of a burst that does not settle: a burst of thousands
-// of changes gives a handful of signals, never more than a few a second. The folder itself
-// going or being moved is a change too, after which nothing is watched until setFolder.
-//
-// One inotify instance per watch, read on the event loop; nothing runs in between.
-class FolderWatch : public QObject {
+// The headless folder watch (tessaview/files/folder_watch.hpp) read on the event loop: changes()
+// gives what changed once no further change has come for the quiet period, or at the latest
+// kLongestDelayMilliseconds after the first change of a burst that does not settle, so that a
+// burst of thousands of changes comes in a handful of signals. The path is followed: the folder
+// going and a folder standing at the path again are changes too.
+class TESSAVIEW_QT_EXPORT FolderWatchNotifier : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kQuietMilliseconds = 200;
-  static constexpr int kLongestDelayMilliseconds = 1000;
+  static constexpr int kQuietMilliseconds = 10;
+  static constexpr int kLongestDelayMilliseconds = 250;
 
-  explicit FolderWatch(QObject* parent = nullptr);
-  ~FolderWatch() override;
+  explicit FolderWatchNotifier(QObject* parent = nullptr);
+  ~FolderWatchNotifier() override;
 
   // Watches folder instead of the one before; "" watches none. A folder that cannot be watched
-  // (missing, unreadable, out of watches) is not, and gives no signal.
+  // (a text no folder is named by, out of watches) is not, and gives no signal.
   void setFolder(const std::u16string& folder);
   const std::u16string& folder() const { return folder_; }
-  bool isWatching() const { return watch_ >= 0; }
+  // Whether the folder, or the path it stood at, is watched.
+  bool isWatching() const { return watching_; }
 
  signals:
-  void changed();
+  void changed(const std::vector<tessaview::FolderChange>& changes);
 
  private:
-  void readEvents();
+  void readChanges();
   void noteChange();
-  void stopWatching();
 
   std::u16string folder_;
-  int inotify_ = -1;
-  int watch_ = -1;
+  bool watching_ = false;
+  std::unique_ptr<tessaview::FolderWatch> watch_;
   QSocketNotifier* notifier_ = nullptr;
+  std::vector<FolderChange> pending_;
   QTimer quiet_;
   QElapsedTimer burst_;
 };

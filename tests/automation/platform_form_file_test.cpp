@@ -18,13 +18,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "tessaview/automation/form_file.hpp"
@@ -542,22 +545,27 @@ TEST(FormFileTest, SavingIntoAMissingFolderRaisesPathNotFound) {
   }
 }
 
-TEST(FormFileTest, SavingIntoAReadOnlyFolderKeepsThePreviousFile) {
+// Run as nobody too (platform_form_file_test.unprivileged): the superuser may write any folder.
+// The folder takes no new file, but the file may be written: it is written in place, with the
+// old bytes kept in memory meanwhile, as no copy can go beside it.
+TEST(FormFileTest, SavingIntoAReadOnlyFolderWritesTheFileInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempFolder folder;
   folder.addFolder("locked");
   const std::string locked = folder.pathOf("locked/form1.json");
   FormFile{}.write(decodeFileName(locked));
+  struct stat before {};
+  ASSERT_EQ(::stat(locked.c_str(), &before), 0);
   ::chmod(folder.pathOf("locked").c_str(), 0555);
-  try {
-    everyKindOfValue().write(decodeFileName(locked));
-    ADD_FAILURE() << "saved into a read-only folder";
-  } catch (const RuntimeError& failure) {
-    EXPECT_EQ(failure.number(), error::PermissionDenied);
-  }
+  EXPECT_EQ(numberAndCause([&] { everyKindOfValue().write(decodeFileName(locked)); }), "saved");
+  ::chmod(folder.pathOf("locked").c_str(), 0755);
   FormFile loaded;
   FormFile::read(decodeFileName(locked), loaded);
-  EXPECT_EQ(held(loaded), "");
+  EXPECT_EQ(held(loaded), held(everyKindOfValue()));
+  struct stat after {};
+  ASSERT_EQ(::stat(locked.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(namesIn(folder.pathOf("locked")), std::vector<std::string>{"form1.json"});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -618,6 +626,113 @@ TEST(FormFileSaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
   }
+}
+
+// In a sticky folder that every user may write, a link is followed only if it is the saver's or
+// the folder owner's, as the system's protection of such folders has it; otherwise 70, and the
+// file it leads to is untouched. The saver here is root; the links and folders are given owners.
+//
+//   shared/ (the case's mode and owner)
+//     form1.json -> ../there/victim.json (the case's owner)
+//   here/via.json -> ../shared/form1.json (root's)
+//   there/victim.json
+TEST(FormFileSaveTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs links of other owners, which only root can make";
+  const struct {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    const char* savedThrough;
+    const char* result;
+  } kCases[] = {
+      {"another_users_link", 01777, 0, 65534, "shared/form1.json", "70 (Permission denied)"},
+      {"reached_through_a_link_elsewhere", 01777, 0, 65534, "here/via.json",
+       "70 (Permission denied)"},
+      {"the_savers_own_link", 01777, 65534, 0, "shared/form1.json", "saved"},
+      {"the_folder_owners_link", 01777, 65533, 65533, "shared/form1.json", "saved"},
+      {"a_folder_that_is_not_sticky", 0777, 0, 65534, "shared/form1.json", "saved"},
+      {"sticky_but_not_writable_by_all", 01775, 0, 65534, "shared/form1.json", "saved"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.addFolder("shared");
+    folder.addFolder("here");
+    folder.addFolder("there");
+    const std::string victim = folder.pathOf("there/victim.json");
+    captioned(u"old").write(decodeFileName(victim));
+    folder.addLink("shared/form1.json", "../there/victim.json");
+    folder.addLink("here/via.json", "../shared/form1.json");
+    const std::string link = folder.pathOf("shared/form1.json");
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(::chown(folder.pathOf("shared").c_str(), c.folderOwner, 0), 0);
+    ASSERT_EQ(::chmod(folder.pathOf("shared").c_str(), c.folderMode), 0);
+    EXPECT_EQ(numberAndCause(
+                  [&] { captioned(u"new").write(decodeFileName(folder.pathOf(c.savedThrough))); }),
+              c.result);
+    EXPECT_EQ(captionIn(victim), std::string(c.result) == "saved" ? "new" : "old");
+    EXPECT_EQ(linkText(link), "../there/victim.json");
+    EXPECT_EQ(namesIn(folder.pathOf("shared")), std::vector<std::string>{"form1.json"});
+    EXPECT_EQ(namesIn(folder.pathOf("there")), std::vector<std::string>{"victim.json"});
+  }
+}
+
+// Another process swaps a FIFO and the form back and forth while saves run: the check of what
+// stands at the path and the save's rename are apart, but the save exchanges the two names at
+// once and puts back whatever is not the file it checked, so the FIFO is never replaced.
+TEST(FormFileSaveTest, AFifoSwappedInDuringTheSaveIsNeverReplaced) {
+  if (!TESSAVIEW_EXCHANGED_SAVES) GTEST_SKIP() << "this build renames without exchanging names";
+  TempFolder folder;
+  const std::string path = folder.pathOf("form1.json");
+  const std::string fifo = folder.pathOf("fifo");
+  captioned(u"old").write(decodeFileName(path));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct stat fifoStatus {};
+  ASSERT_EQ(::stat(fifo.c_str(), &fifoStatus), 0);
+  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "this file system cannot exchange names";
+  }
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load()) {
+      ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+    }
+  });
+  int saved = 0;
+  int refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string result =
+        numberAndCause([&] { captioned(u"new").write(decodeFileName(path)); });
+    if (result == "saved") {
+      ++saved;
+    } else if (result.rfind("75", 0) == 0) {
+      ++refused;
+    } else {
+      ADD_FAILURE() << result;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(saved + refused, 300);
+  // The very FIFO is still there, under one of the two names; every other name is a form (a
+  // save that lost the race against the swaps may leave one under its new file's name, which
+  // the next save removes).
+  int fifos = 0;
+  for (const std::string& name : namesIn(folder.path())) {
+    SCOPED_TRACE(name);
+    struct stat status {};
+    ASSERT_EQ(::lstat(folder.pathOf(name).c_str(), &status), 0);
+    if (S_ISFIFO(status.st_mode)) {
+      ++fifos;
+      EXPECT_EQ(status.st_ino, fifoStatus.st_ino);
+      EXPECT_TRUE(name == "fifo" || name == "form1.json");
+    } else {
+      EXPECT_TRUE(S_ISREG(status.st_mode));
+      EXPECT_NE(captionIn(folder.pathOf(name)), "");
+    }
+  }
+  EXPECT_EQ(fifos, 1);
 }
 
 TEST(FormFileSaveTest, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
@@ -764,26 +879,119 @@ std::string inChildProcess(const std::function<std::string()>& step) {
   return answer;
 }
 
-TEST(FormFileSaveTest, WhereTheGroupCannotBeKeptTheGroupGetsNoMoreThanOthers) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another owner, which only root can make";
-  TempFolder folder;
-  ::chmod(folder.path().c_str(), 0777);
-  const std::string path = folder.pathOf("form1.json");
-  captioned(u"old").write(decodeFileName(path));
-  ASSERT_EQ(::chmod(path.c_str(), 0662), 0);  // root's, and others may write it
-  const std::string saved = inChildProcess([&] {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+// A form of about 400 KB: larger than the small file system below, well within the size limit.
+FormFile largeForm() {
+  FormFile form = everyKindOfValue();
+  PropertyBag& bag = form.findControl(u"Dir1")->properties;
+  for (int i = 0; i < 5000; ++i) {
+    bag.setEntry(u"entry" + decodeFileName(std::to_string(i)), Variant(std::u16string(40, u'x')));
+  }
+  return form;
+}
+
+// Runs step as nobody (uid and gid 65534, no other groups) in a child process.
+std::string asNobody(const std::function<std::string()>& step) {
+  return inChildProcess([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0) {
       return std::string("cannot become nobody");
     }
-    return numberAndCause([&] { captioned(u"new").write(decodeFileName(path)); });
+    return step();
   });
-  ASSERT_EQ(saved, "saved");
-  struct stat status {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, 65534u);
-  EXPECT_EQ(status.st_gid, 65534u);
-  EXPECT_EQ(status.st_mode & 07777, 0622u);
+}
+
+// A file of another owner that this user may write, in a folder this user may write: a new file
+// would be this user's, so the file is written in place and keeps its owner, group and mode. One
+// this user may write but not read is written in place too, with no copy.
+TEST(FormFileSaveTest, AFileOfAnotherOwnerIsWrittenInPlaceAndKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another owner, which only root can make";
+  for (const mode_t mode : {mode_t{0666}, mode_t{0662}, mode_t{04666}}) {
+    SCOPED_TRACE(mode);
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0777);
+    const std::string path = folder.pathOf("form1.json");
+    captioned(u"old").write(decodeFileName(path));
+    ASSERT_EQ(::chown(path.c_str(), 0, 65533), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const std::string saved = asNobody(
+        [&] { return numberAndCause([&] { captioned(u"new").write(decodeFileName(path)); }); });
+    ASSERT_EQ(saved, "saved");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_ino, before.st_ino);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_gid, 65533u);
+    // Written by another user, the file loses its set-user-id bit, as any such write does.
+    EXPECT_EQ(status.st_mode & 07777, mode & 0777);
+    EXPECT_EQ(captionIn(path), "new");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"form1.json"});
+  }
+}
+
+// A file with other hard links is written in place: every link shows the new bytes.
+TEST(FormFileSaveTest, AFileWithOtherHardLinksIsWrittenInPlaceForEveryLink) {
+  TempFolder folder;
+  folder.addFolder("other");
+  const std::string path = folder.pathOf("form1.json");
+  const std::string other = folder.pathOf("other/shared.json");
+  captioned(u"old").write(decodeFileName(path));
+  ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  captioned(u"new").write(decodeFileName(path));
   EXPECT_EQ(captionIn(path), "new");
+  EXPECT_EQ(captionIn(other), "new");
+  struct stat one {};
+  struct stat two {};
+  ASSERT_EQ(::stat(path.c_str(), &one), 0);
+  ASSERT_EQ(::stat(other.c_str(), &two), 0);
+  EXPECT_EQ(one.st_ino, two.st_ino);
+  EXPECT_EQ(one.st_nlink, 2u);
+  EXPECT_EQ(one.st_mode & 07777, 0640u);
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"form1.json", "other"}));
+  // Saved through the other link too, and shorter than before: no old bytes remain at the end.
+  FormFile{}.write(decodeFileName(other));
+  EXPECT_EQ(contentsOf(path), contentsOf(other));
+  FormFile loaded;
+  FormFile::read(decodeFileName(path), loaded);
+  EXPECT_EQ(held(loaded), "");
+}
+
+// Written in place, a save that fails puts the old bytes back and leaves no copy; one killed
+// while writing leaves the copy of the old bytes beside the file, under its name and "~".
+TEST(FormFileSaveTest, AFailedSaveInPlaceKeepsTheOldBytesAndAKilledOneLeavesTheirCopy) {
+  TempFolder folder;
+  const std::string path = folder.pathOf("form1.json");
+  captioned(u"old").write(decodeFileName(path));
+  ASSERT_EQ(::link(path.c_str(), folder.pathOf("link.json").c_str()), 0);
+  const std::string previous = contentsOf(path);
+  const FormFile large = largeForm();
+  {
+    const FileSizeLimit limit(previous.size() + 16);
+    EXPECT_EQ(numberAndCause([&] { large.write(decodeFileName(path)); }),
+              std::to_string(errorNumberFromErrno(EFBIG)) + " (" + errnoText(EFBIG) + ")");
+  }
+  EXPECT_EQ(contentsOf(path), previous);
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"form1.json", "link.json"}));
+
+  const std::string ended = inChildProcess([&] {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit limit{previous.size() + 16, previous.size() + 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+    large.write(decodeFileName(path));
+    return std::string("saved");
+  });
+  EXPECT_EQ(ended, "killed by signal " + std::to_string(SIGXFSZ));
+  EXPECT_EQ(namesIn(folder.path()),
+            (std::vector<std::string>{"form1.json", "form1.json~", "link.json"}));
+  EXPECT_EQ(contentsOf(folder.pathOf("form1.json~")), previous);
+  // The next save replaces that copy with one of its own and removes it when done.
+  captioned(u"newer").write(decodeFileName(path));
+  EXPECT_EQ(captionIn(folder.pathOf("link.json")), "newer");
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"form1.json", "link.json"}));
 }
 
 // Sets the umask for the life of the object.
@@ -810,8 +1018,9 @@ TEST(FormFileSaveTest, ANewFileGetsReadAndWriteForAllLessTheUmask) {
   }
 }
 
-TEST(FormFileSaveTest, AKillWhileWritingLeavesNoFileBehind) {
-  if (!TESSAVIEW_UNNAMED_SAVE_FILES) GTEST_SKIP() << "new files are named from the start here";
+// A kill while the new file is written leaves at most that file (none where the system keeps
+// files without a name), and the next save in the folder removes it.
+TEST(FormFileSaveTest, AKillWhileWritingLeavesNoFileBehindTheNextSave) {
   TempFolder folder;
   const std::string path = folder.pathOf("form1.json");
   captioned(u"old").write(decodeFileName(path));
@@ -828,17 +1037,93 @@ TEST(FormFileSaveTest, AKillWhileWritingLeavesNoFileBehind) {
   });
   EXPECT_EQ(ended, "killed by signal " + std::to_string(SIGXFSZ));
   EXPECT_EQ(contentsOf(path), previous);
+  if (TESSAVIEW_UNNAMED_SAVE_FILES) {
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"form1.json"});
+  } else {
+    EXPECT_EQ(namesIn(folder.path()).size(), 2u);
+  }
+  captioned(u"newer").write(decodeFileName(path));
+  EXPECT_EQ(captionIn(path), "newer");
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"form1.json"});
 }
 
-// A form of about 400 KB: larger than the small file system below, well within the size limit.
-FormFile largeForm() {
-  FormFile form = everyKindOfValue();
-  PropertyBag& bag = form.findControl(u"Dir1")->properties;
-  for (int i = 0; i < 5000; ++i) {
-    bag.setEntry(u"entry" + decodeFileName(std::to_string(i)), Variant(std::u16string(40, u'x')));
+// Saves killed at any moment, again and again, while another process saves in the same folder
+// all along: the living save's new files are never taken from it, and once the kills stop one
+// save leaves the folder as it was.
+TEST(FormFileSaveTest, SavesKilledAtAnyMomentLeaveNothingOnceTheNextSaveIsDone) {
+  TempFolder folder;
+  const std::string path = folder.pathOf("form1.json");
+  const std::string steady = folder.pathOf("steady.json");
+  captioned(u"old").write(decodeFileName(path));
+  // The steady saver saves until it is told to stop, and reports its first failure.
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t steadySaver = ::fork();
+  if (steadySaver == 0) {
+    ::close(stop[1]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    char byte;
+    for (int i = 0; ::read(stop[0], &byte, 1) != 1; ++i) {
+      const std::string result =
+          numberAndCause([&] { captioned(u"steady").write(decodeFileName(steady)); });
+      if (result != "saved") ::_exit(1);
+    }
+    ::_exit(0);
   }
-  return form;
+  ::close(stop[0]);
+  std::mt19937 random(19);
+  for (int round = 0; round < 150; ++round) {
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+      for (;;) captioned(u"killed").write(decodeFileName(path));
+    }
+    ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 3000)(random)));
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, nullptr, 0);
+  }
+  (void)!::write(stop[1], "x", 1);
+  int status = 0;
+  ::waitpid(steadySaver, &status, 0);
+  ::close(stop[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a living save failed";
+  captioned(u"last").write(decodeFileName(path));
+  EXPECT_EQ(captionIn(path), "last");
+  EXPECT_EQ(captionIn(steady), "steady");
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"form1.json", "steady.json"}));
+}
+
+// What a save that died left is known by its name and by a lock nobody holds: a file of that
+// name that a living process holds locked stays, and so does anything of another name or kind.
+TEST(FormFileSaveTest, OnlyTheUnlockedNewFilesOfDeadSavesAreRemoved) {
+  TempFolder folder;
+  const std::string path = folder.pathOf("form1.json");
+  captioned(u"old").write(decodeFileName(path));
+  folder.addFile(".tessaview-save-dead0000", 10);
+  folder.addFile(".tessaview-save-held0000", 10);
+  folder.addFile(".tessaview-save-short", 10);
+  folder.addFile(".tessaview-save-UPPER000", 10);
+  folder.addFile("tessaview-save-abcdefgh", 10);
+  ASSERT_EQ(::mkfifo(folder.pathOf(".tessaview-save-fifo0000").c_str(), 0600), 0);
+  folder.addFolder(".tessaview-save-fold0000");
+  // Held as a living save holds its new file: a lock of its own opening of the file.
+  const int held = ::open(folder.pathOf(".tessaview-save-held0000").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  captioned(u"new").write(decodeFileName(path));
+  EXPECT_EQ(
+      namesIn(folder.path()),
+      (std::vector<std::string>{".tessaview-save-UPPER000", ".tessaview-save-fifo0000",
+                                ".tessaview-save-fold0000", ".tessaview-save-held0000",
+                                ".tessaview-save-short", "form1.json", "tessaview-save-abcdefgh"}));
+  ::close(held);
+  captioned(u"newer").write(decodeFileName(path));
+  EXPECT_EQ(namesIn(folder.path()),
+            (std::vector<std::string>{".tessaview-save-UPPER000", ".tessaview-save-fifo0000",
+                                      ".tessaview-save-fold0000", ".tessaview-save-short",
+                                      "form1.json", "tessaview-save-abcdefgh"}));
 }
 
 TEST(FormFileSaveTest, AFullDiskIs61AndKeepsThePreviousFile) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,26 @@ int nameUnnamedFile(int fd, int folderFd, const char* name) {
   std::snprintf(procEntry, sizeof procEntry, "/proc/self/fd/%d", fd);
   if (::linkat(AT_FDCWD, procEntry, folderFd, name, AT_SYMLINK_FOLLOW) != 0) return errno;
   return 0;
+}
+
+namespace {
+
+// A kernel before 3.15 has no renameat2 (ENOSYS), and a file system may not offer the flag
+// (EINVAL): either way the save falls back to a checked rename.
+int renameAt2(int folderFd, const char* from, const char* to, unsigned flags) {
+  if (::renameat2(folderFd, from, folderFd, to, flags) == 0) return 0;
+  const int failure = errno;
+  return failure == ENOSYS || failure == EINVAL ? EOPNOTSUPP : failure;
+}
+
+}  // namespace
+
+int exchangeNames(int folderFd, const char* first, const char* second) {
+  return renameAt2(folderFd, first, second, RENAME_EXCHANGE);
+}
+
+int renameWithoutReplacing(int folderFd, const char* from, const char* to) {
+  return renameAt2(folderFd, from, to, RENAME_NOREPLACE);
 }
 
 }  // namespace tessaview

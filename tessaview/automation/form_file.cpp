@@ -31,7 +31,20 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string quotedName(std::u16string_view text) { return "\"" + toDisplayUtf8(text) + "\""; }
+// The quoted texts are appended in place rather than made as "\"" + std::string&&: at -O3 GCC 12
+// reports an overlapping copy inside that operator+ which cannot happen (-Wrestrict, a false
+// positive fixed in GCC 13), and would stop a program's -Werror Release build of these sources.
+std::string inQuotes(std::string_view text, std::string_view after = {}) {
+  std::string out;
+  out.reserve(text.size() + after.size() + 2);
+  out += '"';
+  out += text;
+  out += '"';
+  out += after;
+  return out;
+}
+
+std::string quotedName(std::u16string_view text) { return inQuotes(toDisplayUtf8(text)); }
 
 // Every error of a document names the place it was found, such as
 // `control "Tessaview1", entry "font": "size" is out of range`.
@@ -40,7 +53,9 @@ std::string quotedName(std::u16string_view text) { return "\"" + toDisplayUtf8(t
 }
 
 std::string fieldText(std::string_view field, std::string_view what) {
-  return "\"" + std::string(field) + "\" " + std::string(what);
+  std::string after = " ";
+  after += what;
+  return inQuotes(field, after);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,9 +1,18 @@
 # The installed package: the libraries, their public headers (never the internal/ ones), the
 # generated export and version headers, the CMake package (find_package(Tessaview CONFIG) gives
 # Tessaview::platform, Tessaview::control and, where Qt was built, Tessaview::qt and
-# Tessaview::forms), pkg-config
-# files for the headless libraries, tessaview-list, the licence; and `cpack -G DEB`.
+# Tessaview::forms), a pkg-config file for each library, tessaview-list and the demonstration
+# window with their manual pages, the licence, and the API reference where it is built
+# (TESSAVIEW_BUILD_DOCS). debian/ makes the Debian packages from the same rules.
 include(CMakePackageConfigHelpers)
+
+# ON: the installed tree may be moved as a whole: a shared build's binaries find the libraries
+# relative to their own folders, and the pkg-config files find the prefix relative to their own.
+# OFF: installed as a distribution installs it (debian/rules): binaries without run paths (the
+# libraries lie in the system's library folder, which the loader searches anyway), pkg-config
+# files naming the prefix, as a cross build's pkg-config expects to prepend the system root to.
+option(TESSAVIEW_RELOCATABLE
+  "Installed binaries and pkg-config files find the rest relative to their own folders" ON)
 
 set(TESSAVIEW_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/Tessaview")
 
@@ -48,12 +57,19 @@ install(FILES "${PROJECT_BINARY_DIR}/package/TessaviewConfig.cmake"
   "${PROJECT_BINARY_DIR}/package/TessaviewConfigVersion.cmake"
   DESTINATION "${TESSAVIEW_INSTALL_CMAKEDIR}" COMPONENT Development)
 
-# --- pkg-config, for the headless libraries. The prefix is found from the .pc file's own place,
-# so the files stay right wherever the package is installed (cmake --install --prefix, the .deb).
+# --- pkg-config, a file a library, in the library folder (multiarch where that is). Relocatable,
+# the prefix is found from the .pc file's own place, so the files stay right wherever the tree is
+# installed (cmake --install --prefix); otherwise it is named, and a cross build's pkg-config
+# prepends its system root (PKG_CONFIG_SYSROOT_DIR) to the folders.
 set(pkgconfig_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-file(RELATIVE_PATH TESSAVIEW_PC_PREFIX_FROM_PCFILEDIR "/root/${pkgconfig_dir}" "/root")
+if(TESSAVIEW_RELOCATABLE)
+  file(RELATIVE_PATH prefix_from_pcfiledir "/root/${pkgconfig_dir}" "/root")
+  set(TESSAVIEW_PC_PREFIX "\${pcfiledir}/${prefix_from_pcfiledir}")
+else()
+  set(TESSAVIEW_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+endif()
 get_target_property(platform_type tessaview_platform TYPE)
-foreach(library IN ITEMS platform control)
+foreach(library IN LISTS installed_libraries)
   # What the static libraries' headers need to leave their export macros empty.
   set(TESSAVIEW_PC_CFLAGS "")
   if(NOT platform_type STREQUAL "SHARED_LIBRARY")
@@ -96,7 +112,13 @@ if(platform_type STREQUAL "SHARED_LIBRARY")
     INSTALL_RPATH "${TESSAVIEW_ORIGIN}"
     BUILD_WITH_INSTALL_RPATH ON)
 
-  if(TARGET tessaview-list)
+  set(installed_programs "")
+  foreach(program IN ITEMS tessaview-list tessaview-demo)
+    if(TARGET ${program})
+      list(APPEND installed_programs ${program})
+    endif()
+  endforeach()
+  if(installed_programs)
     file(RELATIVE_PATH libraries_from_tool "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
     set(tool_run_path "${TESSAVIEW_ORIGIN}/${libraries_from_tool}")
     if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
@@ -109,30 +131,51 @@ if(platform_type STREQUAL "SHARED_LIBRARY")
         string(APPEND tool_build_run_path "/.")
         math(EXPR build_length "${build_length} + 2")
       endwhile()
-      set_target_properties(tessaview-list PROPERTIES
+      set_target_properties(${installed_programs} PROPERTIES
         INSTALL_RPATH "${tool_build_run_path}"
         BUILD_WITH_INSTALL_RPATH ON)
     else()
       # Other formats keep their run paths apart, without padding: CMake's own way is sound there.
-      set_target_properties(tessaview-list PROPERTIES INSTALL_RPATH "${tool_run_path}")
+      set_target_properties(${installed_programs} PROPERTIES INSTALL_RPATH "${tool_run_path}")
       set(tool_run_path "")
     endif()
   endif()
 endif()
 
-# --- the tool and the licence
-if(TARGET tessaview-list)
-  install(TARGETS tessaview-list RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
-  if(tool_run_path)
-    set(installed_tool "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tessaview-list>")
-    if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
-      set(installed_tool "\${CMAKE_INSTALL_PREFIX}/${installed_tool}")
-    endif()
-    install(CODE "file(RPATH_CHANGE FILE \"\$ENV{DESTDIR}${installed_tool}\"
-  OLD_RPATH \"${tool_build_run_path}\" NEW_RPATH \"${tool_run_path}\")" COMPONENT Runtime)
+# installed_path(FOLDER FILE RESULT): FILE in the installed FOLDER, as install(CODE) sees it.
+function(installed_path folder file result)
+  set(path "${folder}/${file}")
+  if(NOT IS_ABSOLUTE "${folder}")
+    set(path "\${CMAKE_INSTALL_PREFIX}/${path}")
   endif()
+  set(${result} "\$ENV{DESTDIR}${path}" PARENT_SCOPE)
+endfunction()
+
+# --- the programs, their manual pages and the licence
+foreach(program IN ITEMS tessaview-list tessaview-demo)
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  install(FILES "${PROJECT_SOURCE_DIR}/docs/man/${program}.1"
+    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT Runtime)
+  if(tool_run_path)
+    installed_path("${CMAKE_INSTALL_BINDIR}" "$<TARGET_FILE_NAME:${program}>" installed)
+    if(TESSAVIEW_RELOCATABLE)
+      install(CODE "file(RPATH_CHANGE FILE \"${installed}\"
+  OLD_RPATH \"${tool_build_run_path}\" NEW_RPATH \"${tool_run_path}\")" COMPONENT Runtime)
+    else()
+      install(CODE "file(RPATH_REMOVE FILE \"${installed}\")" COMPONENT Runtime)
+    endif()
+  endif()
+endforeach()
+# The libraries that find each other through $ORIGIN in the build tree.
+if(platform_type STREQUAL "SHARED_LIBRARY" AND NOT TESSAVIEW_RELOCATABLE)
+  foreach(library IN LISTS libraries_needing_ours)
+    installed_path("${CMAKE_INSTALL_LIBDIR}" "$<TARGET_FILE_NAME:${library}>" installed)
+    install(CODE "file(RPATH_REMOVE FILE \"${installed}\")" COMPONENT Runtime)
+  endforeach()
 endif()
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT Runtime)
 
-include(cmake/TessaviewPackage.cmake)

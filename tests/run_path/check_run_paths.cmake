@@ -1,4 +1,5 @@
-# cmake -DREADELF=... (-DBINARIES=list-file | -DPREFIX=folder) [-DINSTALLED=ON] [-DTREE=folder]
+# cmake -DREADELF=... (-DBINARIES=list-file | -DPREFIX=folder) [-DINSTALLED=ON | -DSYSTEM=ON]
+#       [-DTREE=folder]
 #       [-DRUN="program|argument|..."] -DWORK=folder -P check_run_paths.cmake
 #
 # Reads the run path (DT_RUNPATH, DT_RPATH) of every ELF file named in BINARIES, one a line
@@ -12,7 +13,8 @@
 #   the build folder): a run path is for the libraries it names, not a habit;
 # - loads one of ours that none of its entries holds.
 # INSTALLED binaries may only have entries relative to $ORIGIN (an installed package is moved as a
-# whole), and must find our libraries inside PREFIX.
+# whole), and must find our libraries inside PREFIX. SYSTEM binaries, installed as a distribution
+# installs them, have no run path at all: the loader finds the libraries in the system's folders.
 # RUN, a program and its arguments, is then run in WORK, a fresh folder holding empty files named
 # as the system's C and C++ libraries: where the loader looked there, the program would not start.
 if(NOT READELF)
@@ -78,6 +80,12 @@ foreach(binary IN LISTS binaries)
   get_filename_component(origin "${binary}" DIRECTORY)
 
   set(folders "")
+  if(SYSTEM)
+    if(run_paths)
+      list(APPEND faults "${binary}: a run path in a binary installed into the system: ${run_paths}")
+    endif()
+    continue()
+  endif()
   foreach(marked IN LISTS run_paths)
     string(REGEX REPLACE "^<(.*)>$" "\\1" run_path "${marked}")
     if(run_path STREQUAL "" OR run_path MATCHES "(^:|::|:$)")

@@ -200,6 +200,16 @@ void DirectoryListBox::rebuild() {
 }
 
 void DirectoryListBox::reread() {
+  // The folder shown went (or one above it): the box goes up to the nearest folder that is
+  // still there, as entering it would, and shows no folder that is gone.
+  if (!isFolder(bytesOf(path_))) {
+    std::u16string above = path_;
+    while (above != u"/" && !isFolder(bytesOf(above))) above = resolvedFolder(above, u"..");
+    path_ = above;
+    rebuild();
+    emit Change();
+    return;
+  }
   const std::u16string current =
       currentItem() != nullptr ? folderOf(*currentItem()) : std::u16string();
   const int vertical = verticalScrollBar()->value();

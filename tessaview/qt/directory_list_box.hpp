@@ -21,7 +21,9 @@ class RunTimeErrorReport;
 // they are now and reports error 76 to the run time's error report.
 //
 // The subfolders are read anew each time a folder is entered, and while the box is shown its
-// folder is watched, so that folders created or removed beneath it appear or vanish.
+// folder is watched, so that folders created or removed beneath it appear or vanish. When the
+// folder shown goes (it, or a folder above it, is deleted or moved away), the box goes up to the
+// nearest folder above it that is still there and raises Change.
 // A name cut off by the box's width gives its full name as a tooltip, and the box scrolls
 // sideways to a name wider than itself. It shows whether it has the keyboard as the list does.
 //

@@ -255,6 +255,20 @@ TEST_F(DirectoryListBoxTest, FoldersCreatedOrRemovedBeneathTheShownOneAppearOrVa
   EXPECT_EQ(subfolders(), "Beta|gamma|\\xFFbytes");
 }
 
+TEST_F(DirectoryListBoxTest, WhenTheShownFolderGoesTheBoxGoesUpToTheNearestFolderLeft) {
+  box_.setPath(decodeFileName(folder_.pathOf("alpha/inner")));
+  QSignalSpy changes(&box_, &DirectoryListBox::Change);
+  folder_.remove("alpha");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box_.Path() == root(); }, 2000));
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(subfolders(), "Beta|\\xFFbytes");
+  EXPECT_EQ(entries().find("alpha"), std::string::npos) << entries();
+  // Watched again where it stands now.
+  folder_.addFolder("gamma");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return subfolderEntry(QStringLiteral("gamma")) != nullptr; }, 2000));
+}
+
 TEST_F(DirectoryListBoxTest, ANameWiderThanTheBoxScrollsSidewaysAndGivesATooltip) {
   const std::string longName(120, 'n');
   folder_.addFolder(longName);

@@ -6,6 +6,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/accessibility.hpp"
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/directory_list_box.hpp"
 #include "tessaview/qt/qt_font.hpp"
@@ -39,6 +40,9 @@ FormHost::FormHost(const FormFile& form, RunTimeErrorReport& errors, QWidget* pa
     : QWidget(parent), errors_(errors), mode_(mode), font_(fontFromQFont(QApplication::font())) {
   errors_.setDialogParent(this);
   setWindowTitle(QString::fromStdU16String(form.caption()));
+  // A frame named by its caption for assistive technologies.
+  setAccessibleRole(*this, QAccessible::Window);
+  setAccessibleName(windowTitle());
   const int dpi = logicalDpiX();
   // A client area that no window can take leaves the window where and as large as it was.
   errors_.guard([&] { setGeometry(pixelsFromTwips(form.clientArea(), dpi, "form client area")); });
@@ -120,6 +124,8 @@ void FormHost::createControl(const FormControl& control, int dotsPerInch) {
     widget = new DirectoryListBox(this, &errors_);
   }
   controls_.push_back({control.name, widget});
+  // Assistive technologies know each control by its name on the form.
+  widget->setAccessibleName(QString::fromStdU16String(control.name));
   widget->setGeometry(geometry);
   if (site != nullptr) {
     // Read from a copy: the form file stays as it was loaded.

@@ -11,6 +11,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/accessibility.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
@@ -20,6 +21,9 @@ ControlSite::ControlSite(RunTimeErrorReport& errors, std::shared_ptr<Font> ambie
                          QWidget* parent)
     : QWidget(parent), errors_(errors), ambientFont_(std::move(ambientFont)) {
   assert(ambientFont_ && "the ambient font is always a font object");
+  // A panel for assistive technologies; a form names it after its control.
+  setAccessibleRole(*this, QAccessible::Grouping);
+  setAccessibleName(tr("File list"));
 }
 
 std::u16string ControlSite::AppPath() const {

@@ -134,6 +134,9 @@ DirectoryListBox::DirectoryListBox(QWidget* parent, RunTimeErrorReport* errors)
       path_(currentWorkingFolder()) {
   setHeaderHidden(true);
   setColumnCount(1);
+  // The hidden header's caption is what assistive technologies call the column.
+  setHeaderLabel(tr("Folder"));
+  setAccessibleName(tr("Folders"));
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setExpandsOnDoubleClick(false);

@@ -134,6 +134,9 @@ void ListViewWidget::setUpView() {
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
+  // Told to assistive technologies as a table of files under the columns' captions, the folder
+  // listed as its description.
+  setAccessibleName(tr("Files"));
   header()->setSectionsClickable(true);
   header()->setSectionsMovable(false);
   header()->setStretchLastSection(false);
@@ -167,6 +170,8 @@ void ListViewWidget::connectSignals() {
   });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     ++resets_;
+    setAccessibleDescription(commands_.folder ? QString::fromStdU16String(commands_.folder())
+                                              : QString());
     // A listing of the folder ends what the list said of it being gone.
     if (model_->rowCount() > 0) setEmptyText(QString());
     if (sectionSizes_.size() == header()->count()) {

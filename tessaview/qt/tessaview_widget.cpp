@@ -10,6 +10,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
+#include "tessaview/qt/accessibility.hpp"
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
@@ -36,6 +37,8 @@ TessaviewWidget::TessaviewWidget(QWidget* parent)
   layout->addWidget(site_);
   site_->createTessaview(nullptr);
   setFocusProxy(&site_->listViewWidget());
+  setAccessibleRole(*this, QAccessible::Grouping);
+  setAccessibleName(tr("File list"));
   toldPath_ = path();
   toldPattern_ = pattern();
   toldMultiSelection_ = multiSelection();

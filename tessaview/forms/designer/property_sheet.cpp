@@ -140,6 +140,8 @@ PropertySheet::PropertySheet(RunTimeErrorReport& errors, QWidget* parent)
       title_(new QLabel(this)),
       description_(new QLabel(this)) {
   table_->setHorizontalHeaderLabels({tr("Property"), tr("Value")});
+  table_->setAccessibleName(tr("Properties"));
+  setAccessibleName(tr("Properties"));
   table_->verticalHeader()->hide();
   table_->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QAccessible>
+
+#include "tessaview/tessaview_qt_export.hpp"
+
+class QWidget;
+
+namespace tessaview {
+
+// Accessible roles for widgets whose class gives them none that fits (a plain QWidget is a
+// "filler" to assistive technologies): a widget given a role here is told with it, under its
+// accessible name. The form window is a frame (QAccessible::Window), the control's site and
+// TessaviewWidget a panel (QAccessible::Grouping).
+TESSAVIEW_QT_EXPORT void setAccessibleRole(QWidget& widget, QAccessible::Role role);
+
+}  // namespace tessaview

@@ -187,6 +187,10 @@ std::shared_ptr<Font> Tessaview::Font() const { return ListView1.Font(); }
 void Tessaview::setFont(std::shared_ptr<tessaview::Font> New_Font) {
   // Nothing is not a font: the list view would be left without one.
   if (New_Font == nullptr) throw RuntimeError(error::InvalidPropertyValue);
+  // Nor is a font of a size no face is drawn at (one made so, not through Font::setSize).
+  if (!Font::isDrawableSize(New_Font->Size())) {
+    throw RuntimeError(error::InvalidPropertyValue, "font size is not drawable");
+  }
   ListView1.setFont(std::move(New_Font));
   site_.PropertyChanged(u"Font");
 }

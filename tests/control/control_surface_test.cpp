@@ -290,6 +290,7 @@ TEST_F(SurfaceTest, AnEntryOfTheWrongTypeIsNamedInTheError) {
 TEST_F(SurfaceTest, AFontSizeNoFaceIsDrawnAtIsRefusedWith380) {
   site_.createNew();
   const auto font = control_.Font();
+  site_.clearPropertyChanges();
   for (const double size :
        {0.0, -1.0, -0.0, 1e300, 1638.01, std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::quiet_NaN()}) {
@@ -298,6 +299,13 @@ TEST_F(SurfaceTest, AFontSizeNoFaceIsDrawnAtIsRefusedWith380) {
     EXPECT_EQ(control_.Font()->Size(), 9.0);
     EXPECT_EQ(control_.listView().Font()->Size(), 9.0);
   }
+  // Nor does a font made at such a size become the control's.
+  for (const double size : {0.0, 1e300, -9.0}) {
+    EXPECT_EQ(errorNumberOf([&] { control_.setFont(Font::create(u"Serif", size, 400, 0)); }),
+              error::InvalidPropertyValue);
+    EXPECT_EQ(control_.Font(), font);
+  }
+  EXPECT_TRUE(site_.propertyChanges().empty());
   font->setSize(1638.0);
   EXPECT_EQ(control_.listView().Font()->Size(), 1638.0);
   font->setSize(0.5);

@@ -64,21 +64,27 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// What came of taking a lock.
+enum class Lock { Taken, HeldByAnother, Unsupported };
+
 // Takes a lock on the whole of the open file fd without waiting: one that writes (the save's own,
 // on its new file) or one that reads (a look for a save that died), which the other excludes.
 // An open file description lock, which belongs to this one opening of the file, not to the
 // process, and goes when the process ends; where the system has none, flock, which behaves so.
-bool lockWithoutWaiting(int fd, bool writing) {
+// A file system may keep no locks (ENOLCK, some network file systems): a save goes on without.
+Lock lockWithoutWaiting(int fd, bool writing) {
 #ifdef F_OFD_SETLK
   struct flock lock {};
   lock.l_type = writing ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // the whole file, however long it grows
-  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Lock::Taken;
 #else
-  return ::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+  if (::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return Lock::Taken;
 #endif
+  return errno == EAGAIN || errno == EACCES || errno == EWOULDBLOCK ? Lock::HeldByAnother
+                                                                    : Lock::Unsupported;
 }
 
 // Closes a descriptor whose errors no longer matter.
@@ -246,7 +252,8 @@ void FileReplacement::removeLeftovers() const {
     struct stat named {};
     // Held while the name goes, so that a save that has just made a file of this name, and has
     // not locked it yet, fails to lock it and makes another.
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockWithoutWaiting(fd, false) &&
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        lockWithoutWaiting(fd, false) == Lock::Taken &&
         ::fstatat(folderFd_, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameFile(opened, named)) {
       ::unlinkat(folderFd_, entry->d_name, 0);
@@ -267,7 +274,8 @@ bool FileReplacement::createNewFile() {
   if (unnamed >= 0) {
     fd_ = unnamed;
     // Locked before it has a name, so that no look for leftovers ever sees it unlocked.
-    if (!lockWithoutWaiting(fd_, true) || ::fstat(fd_, &created_) != 0) failWith(errno);
+    lockWithoutWaiting(fd_, true);  // nothing else can hold it, but locks may be unsupported
+    if (::fstat(fd_, &created_) != 0) failWith(errno);
     return true;
   }
   if (unnamed == -EACCES || unnamed == -EPERM) {
@@ -292,7 +300,7 @@ bool FileReplacement::createNamedFile(mode_t mode) {
     // Another save's look for leftovers may hold it, or have removed it, between the open and
     // the lock: then it is that save's to remove, and this one takes another name.
     struct stat named {};
-    if (!lockWithoutWaiting(fd, true) || ::fstat(fd, &created_) != 0 ||
+    if (lockWithoutWaiting(fd, true) == Lock::HeldByAnother || ::fstat(fd, &created_) != 0 ||
         ::fstatat(folderFd_, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !sameFile(created_, named)) {
       ::close(fd);

@@ -284,6 +284,8 @@ class NoProcTest(FolderCase):
     """Where /proc is not mounted the tool still lists a folder it is given."""
 
     def test_the_tool_runs_without_proc(self):
+        if sanitized():
+            self.skipTest("a sanitizer's run time reads /proc as the program starts")
         unshare = shutil.which("unshare")
         if unshare is None or subprocess.run([unshare, "-rm", "true"],
                                              capture_output=True).returncode != 0:

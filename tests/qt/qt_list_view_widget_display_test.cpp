@@ -62,6 +62,7 @@ class RecordingStyle : public QProxyStyle {
     if (element == CE_Header) {
       headerIndicators.push_back(
           qstyleoption_cast<const QStyleOptionHeader*>(option)->sortIndicator);
+      headerTexts.push_back(qstyleoption_cast<const QStyleOptionHeader*>(option)->text);
     }
     if (element == CE_ItemViewItem) {
       const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
@@ -86,11 +87,13 @@ class RecordingStyle : public QProxyStyle {
 
   void clear() {
     headerIndicators.clear();
+    headerTexts.clear();
     cells.clear();
     focusRects.clear();
   }
 
   mutable std::vector<QStyleOptionHeader::SortIndicator> headerIndicators;
+  mutable std::vector<QString> headerTexts;
   mutable std::vector<Cell> cells;
   mutable std::vector<std::pair<QRect, QStyle::State>> focusRects;
 };
@@ -492,6 +495,34 @@ TEST_F(ListViewWidgetDisplayTest, CtrlCCopiesTheSelectedFilesFullPathsOneALine) 
       "file://" + QByteArray::fromStdString(folder_.path()).toPercentEncoding("/"));
   EXPECT_EQ(encoded, QStringList({folderUrl + "/%FF.txt", folderUrl + "/line%0Abreak.txt",
                                   folderUrl + "/big.txt", folderUrl + "/a.txt"}));
+}
+
+// At a large bold font the header is a line of that font high (and the indicator's strip above
+// it), and a caption wider than its section ends in an ellipsis rather than being cut through a
+// character; one with room is drawn whole.
+TEST_F(ListViewWidgetDisplayTest,
+       AtALargeBoldFontTheHeaderTakesItsHeightAndCutCaptionsEndInAnEllipsis) {
+  control().setFont(Font::create(u"ＭＳ Ｐゴシック", 16.0, 700, 128));
+  QHeaderView* header = widget().header();
+  ASSERT_TRUE(header->font().bold());
+  const QFontMetrics metrics(header->font());
+  EXPECT_GE(header->height(), metrics.height() + 6);
+  EXPECT_GE(widget().viewport()->y(), header->height());  // the rows start below it
+
+  header->resizeSection(0, 400);  // the name column: room for its caption
+  header->resizeSection(2, 50);   // the size column at its design width: too narrow
+  style_.clear();
+  header->viewport()->repaint();
+  ASSERT_EQ(style_.headerTexts.size(), 5u);
+  const QString name = QString::fromStdU16String(control().ColumnHeaders()->Item(1)->Text());
+  const QString size = QString::fromStdU16String(control().ColumnHeaders()->Item(3)->Text());
+  EXPECT_EQ(style_.headerTexts[0], name);
+  const QString drawn = style_.headerTexts[2];
+  EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+  EXPECT_TRUE(size.startsWith(drawn.chopped(1))) << drawn.toStdString();
+  EXPECT_LE(metrics.horizontalAdvance(drawn), 50);
+  EXPECT_TRUE(static_cast<ListHeaderView*>(header)->isCaptionCut(2));
+  EXPECT_FALSE(static_cast<ListHeaderView*>(header)->isCaptionCut(0));
 }
 
 }  // namespace

@@ -19,8 +19,19 @@ int ListHeaderView::indicatorStrip() const {
 
 QSize ListHeaderView::sizeHint() const {
   QSize size = QHeaderView::sizeHint();
-  size.rheight() += indicatorStrip();
+  // Never lower than a line of the font with the style's margins, however the style measures a
+  // section, so that a caption in a large or bold font is never cut at its top or bottom.
+  const int line =
+      fontMetrics().height() + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+  size.setHeight(std::max(size.height(), line) + indicatorStrip());
   return size;
+}
+
+QRect ListHeaderView::captionRect(const QStyleOptionHeader& option, int logicalIndex) const {
+  QStyleOptionHeader section = option;
+  section.rect =
+      QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height());
+  return style()->subElementRect(QStyle::SE_HeaderLabel, &section, this);
 }
 
 QRect ListHeaderView::sortIndicatorRect(int logicalIndex) const {
@@ -35,16 +46,19 @@ void ListHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int log
   QHeaderView::initStyleOptionForIndex(option, logicalIndex);
   // The indicator is drawn above the caption, so the style leaves the caption all the room.
   option->sortIndicator = QStyleOptionHeader::None;
+  // A caption wider than its section ends in an ellipsis, whatever its alignment, rather than
+  // being cut through a character.
+  option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight,
+                                                captionRect(*option, logicalIndex).width());
 }
 
 bool ListHeaderView::isCaptionCut(int logicalIndex) const {
   QStyleOptionHeader option;
   initStyleOption(&option);
-  initStyleOptionForIndex(&option, logicalIndex);
-  option.rect =
-      QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height());
-  const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
-  return QFontMetrics(font()).horizontalAdvance(option.text) > label.width();
+  const QString caption =
+      model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+  return QFontMetrics(font()).horizontalAdvance(caption) >
+         captionRect(option, logicalIndex).width();
 }
 
 bool ListHeaderView::viewportEvent(QEvent* event) {

@@ -9,8 +9,9 @@ namespace tessaview {
 // Column headers whose sort indicator never takes room from a caption: the caption is laid out
 // over the whole section, and the indicator is drawn in a strip above it, pointing up for an
 // ascending sort and down for a descending one. The sort state is Qt's own
-// (sortIndicatorSection, sortIndicatorOrder, isSortIndicatorShown). A caption cut off by its
-// section's width gives the whole caption as a tooltip; one that fits gives none.
+// (sortIndicatorSection, sortIndicatorOrder, isSortIndicatorShown). The header is at least a
+// line of its font high; a caption cut off by its section's width ends in an ellipsis and gives
+// the whole caption as a tooltip; one that fits gives none.
 // Exported from a shared library only so that the tests reach it.
 class ListHeaderView : public QHeaderView {
   Q_OBJECT
@@ -31,6 +32,8 @@ class ListHeaderView : public QHeaderView {
 
  private:
   int indicatorStrip() const;
+  // Where the style lays out the caption of a section.
+  QRect captionRect(const QStyleOptionHeader& option, int logicalIndex) const;
 };
 
 }  // namespace tessaview

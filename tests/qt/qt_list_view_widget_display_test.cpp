@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -32,9 +33,12 @@
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/control_site.hpp"
+#include "tessaview/qt/internal/list_cell_delegate.hpp"
 #include "tessaview/qt/internal/list_header_view.hpp"
+#include "tessaview/qt/internal/visible_text.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
+#include "tessaview/qt/qt_font.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -153,7 +157,41 @@ class ListViewWidgetDisplayTest : public ::testing::Test {
     style_.clear();
     rowsArea()->repaint();
     const RecordingStyle::Cell* cell = style_.cellAt(row, column);
-    return cell != nullptr ? cell->text : QStringLiteral("(not drawn)");
+    if (cell == nullptr) return QStringLiteral("(not drawn)");
+    if (!cell->text.isEmpty()) return cell->text;
+    // A text with escapes is drawn by the list's delegate in two fonts, the cell by the style.
+    const QModelIndex index = widget().itemModel().index(row, column);
+    QStyleOptionViewItem option;
+    option.initFrom(rowsArea());
+    option.widget = &widget();
+    option.font = widget().font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.textElideMode = widget().textElideMode();
+    option.rect = widget().visualRect(index);
+    return static_cast<const ListCellDelegate*>(widget().itemDelegate())->shownText(option, index);
+  }
+
+  // The lowest row of ink, from the cell's top, in the last `width` pixels of a cell's ink; -1
+  // for none.
+  int lowestInkInTail(const QImage& image, const QRect& cell, int width) const {
+    const QColor base = image.pixelColor(cell.right(), cell.center().y());
+    const auto inked = [&](int x, int y) {
+      const QColor colour = image.pixelColor(x, y);
+      return std::abs(colour.lightness() - base.lightness()) > 96;
+    };
+    int right = -1;
+    for (int x = cell.right(); x >= cell.left() && right < 0; --x) {
+      for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        if (inked(x, y)) right = x;
+      }
+    }
+    int lowest = -1;
+    for (int x = std::max(cell.left(), right - width + 1); x <= right; ++x) {
+      for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        if (inked(x, y)) lowest = std::max(lowest, y - cell.top());
+      }
+    }
+    return lowest;
   }
 
   // The colour of the rows' area at its left edge, half way down, below the last row.
@@ -256,6 +294,38 @@ TEST_F(ListViewWidgetDisplayTest, ControlCharactersAndBytesThatAreNotUtf8AreDraw
   widget().header()->resizeSection(0, 30);
   EXPECT_EQ(toolTipAt(newlineRow, 0), QStringLiteral(u"line\u240Abreak.txt"));
   EXPECT_EQ(toolTipAt(byteRow, 0), QStringLiteral(u"\\xFF.txt"));
+}
+
+// A Japanese face draws a backslash as a yen sign: the escapes and control pictures are drawn in
+// a face where they read as meant, at the text's size, and the row's text keeps its baseline.
+TEST_F(ListViewWidgetDisplayTest, EscapesAreDrawnInAFaceOfTheirOwnOnTheRowsBaseline) {
+  registerFontSubstitutions();
+  for (const double points : {9.0, 16.0}) {
+    SCOPED_TRACE(points);
+    control().setFont(Font::create(u"ＭＳ Ｐゴシック", points, 400, 128));
+    widget().header()->resizeSection(0, 400);
+    const QFont font = widget().font();
+    const QFont escape = escapeFont(font);
+    EXPECT_NE(QFontInfo(escape).family(), QFontInfo(font).family());
+    EXPECT_EQ(QFontInfo(escape).pointSizeF(), QFontInfo(font).pointSizeF());
+
+    const int byteRow = rowOf(decodeFileName("\xff.txt"));
+    const int newlineRow = rowOf(u"line\nbreak.txt");
+    const int plainRow = rowOf(u"a.txt");
+    EXPECT_EQ(drawnText(byteRow, 0), QStringLiteral(u"\\xFF.txt"));
+    EXPECT_EQ(drawnText(newlineRow, 0), QStringLiteral(u"line\u240Abreak.txt"));
+    const QImage image = rowsArea()->grab().toImage();
+    // Inside the focus rectangle that the current row may have.
+    const auto cellOf = [&](int row) {
+      return widget().visualRect(widget().itemModel().index(row, 0)).adjusted(2, 2, -2, -2);
+    };
+    // ".txt" ends each name: its ink ends on the same line of the row in all three.
+    const int tail = QFontMetrics(font).horizontalAdvance(QStringLiteral("txt"));
+    const int plain = lowestInkInTail(image, cellOf(plainRow), tail);
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(lowestInkInTail(image, cellOf(byteRow), tail), plain);
+    EXPECT_EQ(lowestInkInTail(image, cellOf(newlineRow), tail), plain);
+  }
 }
 
 // Where a text's characters go when it is laid out in direction: the x of the cursor before

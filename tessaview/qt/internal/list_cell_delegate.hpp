@@ -5,11 +5,13 @@
 #include "tessaview/qt/internal/keyboard_focus.hpp"
 
 class QAbstractItemView;
+class QTextLayout;
 
 namespace tessaview {
 
 // Draws a cell of the list view widget:
-//   - its text with every character visible (visibleText);
+//   - its text with every character visible (visibleText), the escapes and control pictures
+//     in a face where they read as meant (escapeFont), at the text's size and on its baseline;
 //   - a number that is wider than its cell as "###", never cut to digits that read as another
 //     number; other texts are cut from the right as the view's elide mode says;
 //   - as RowFocusDelegate does: in the inactive colours while the view does not have the
@@ -28,12 +30,21 @@ class ListCellDelegate : public RowFocusDelegate {
   // Whether the cell, laid out by option (the view's option for the cell, with its rectangle),
   // has too little room for its full text.
   bool isCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  // The text the cell is drawn from in the cell that option lays out ("###" for a number too
+  // wide), before it is cut to its room.
+  QString shownText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
   bool fits(const QStyleOptionViewItem& option, const QString& text) const;
+  int textRoom(const QStyleOptionViewItem& option, QRect* area = nullptr) const;
+  // A cell's text laid out in its fonts, cut to room with an ellipsis where it is wider.
+  void layOut(QTextLayout& layout, const QStyleOptionViewItem& cell, int room) const;
 };
 
 // True when text is a whole number: digits, with a "-" before them or not.

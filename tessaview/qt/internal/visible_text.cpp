@@ -1,5 +1,8 @@
 #include "tessaview/qt/internal/visible_text.hpp"
 
+#include <QFontDatabase>
+#include <QStringList>
+
 namespace tessaview {
 namespace {
 
@@ -19,6 +22,11 @@ bool needsChange(std::u16string_view text) {
 }  // namespace
 
 QString visibleText(std::u16string_view text) {
+  std::vector<EscapeRange> escapes;
+  return visibleText(text, escapes);
+}
+
+QString visibleText(std::u16string_view text, std::vector<EscapeRange>& escapes) {
   // Almost every name has nothing to change: it is copied once.
   if (!needsChange(text))
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -28,12 +36,15 @@ QString visibleText(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     if (unit < 0x20) {
+      escapes.push_back({shown.size(), 1});
       shown += QChar(static_cast<char16_t>(kControlPictures + unit));
     } else if (unit == 0x7F) {
+      escapes.push_back({shown.size(), 1});
       shown += QChar(kDeletePicture);
     } else if (isEscapedByte(unit) && (i == 0 || !isHighSurrogate(text[i - 1]))) {
       // The low half of a surrogate pair lies in the same range (U+10080 is U+D800 U+DC80).
       const unsigned byte = unit - 0xDC00u;
+      escapes.push_back({shown.size(), 4});
       shown += QStringLiteral("\\x");
       shown += QChar(kDigits[byte >> 4]);
       shown += QChar(kDigits[byte & 0xF]);
@@ -42,6 +53,19 @@ QString visibleText(std::u16string_view text) {
     }
   }
   return shown;
+}
+
+QFont escapeFont(const QFont& font) {
+  QFont escape = font;
+  // Latin faces that every desktop has one of, then the system's fixed face; a control picture
+  // that none of them has comes from the platform's fallback, still at this size.
+  QStringList faces = {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                       QStringLiteral("Noto Sans Mono"), QStringLiteral("Consolas"),
+                       QStringLiteral("Menlo")};
+  faces << QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+  escape.setFamilies(faces);
+  escape.setStyleHint(QFont::Monospace);
+  return escape;
 }
 
 QString inItsOwnOrder(const QString& text, Qt::LayoutDirection direction) {

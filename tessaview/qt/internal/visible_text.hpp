@@ -2,9 +2,11 @@
 
 // Internal to the Qt widgets: how a text of the system is drawn.
 
+#include <QFont>
 #include <QString>
 #include <Qt>
 #include <string_view>
+#include <vector>
 
 namespace tessaview {
 
@@ -14,6 +16,20 @@ namespace tessaview {
 // name that are not UTF-8 (the lone surrogates U+DC80..U+DCFF) as "\xHH". Everything else,
 // surrogate pairs included, is kept.
 QString visibleText(std::u16string_view text);
+
+// Where visibleText put a control picture or a "\xHH" escape: from `start`, `length` units of
+// the visible text. A backslash or a control picture that the name itself holds is none.
+struct EscapeRange {
+  qsizetype start;
+  qsizetype length;
+};
+// As visibleText, with the escapes it made appended to escapes in order.
+QString visibleText(std::u16string_view text, std::vector<EscapeRange>& escapes);
+
+// The font that escapes and control pictures are drawn in beside a text in font: a face in
+// which a backslash is a backslash (a Japanese face draws it as a yen sign) and that reads
+// "\xFF" as code, at font's size, weight and slant.
+QFont escapeFont(const QFont& font);
 
 // text as it is laid out where the layout runs in direction: in a layout right to left, a text
 // that does not begin with a right-to-left letter (a name in Latin letters, an escape, a

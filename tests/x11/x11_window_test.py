@@ -477,6 +477,22 @@ class WindowCase(FixtureCase):
                          ["Size", "descending", "4", *reversed(by_size)])
         self.keep_screenshot()
 
+    def test_f5_lists_the_folder_again_and_writes_a_refresh_line(self):
+        # Two names drawn with escapes: a byte that is not UTF-8, and a newline.
+        for name in (b"\xff.txt", b"line\nbreak.txt"):
+            path = os.path.join(os.fsencode(self.root), name)
+            with open(path, "wb") as file:
+                file.write(b"x")
+            os.chmod(path, 0o644)
+        box = FORM.list
+        self.demo.click(box.left + box.width // 2, box.top + box.height - 10)
+        self.demo.key("F5")
+        names = sorted(SIZES) + ["\udcff.txt", "line\nbreak.txt"]
+        refreshed = self.demo.next_refresh(names)
+        self.assertEqual(refreshed["folder"], self.root)
+        self.assertEqual(refreshed["pattern"], "*.exe;*.txt")
+        self.keep_screenshot()
+
     def test_arrow_keys_and_type_ahead_move_the_selection(self):
         self.list_rows()  # the first row selected
         names = self.listing["names"]

@@ -15,6 +15,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/internal/column_sort_keys.hpp"
+#include "tessaview/control/internal/member_table.hpp"
 #include "tessaview/control/internal/name_order.hpp"
 #include "tessaview/files/date_time.hpp"
 #include "tessaview/files/file_info.hpp"
@@ -26,6 +27,11 @@
 
 namespace tessaview {
 namespace {
+
+using members::Event;
+using members::idOf;
+using members::Member;
+using members::nameOf;
 
 constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
 constexpr int kSizeColumn = 3;
@@ -165,21 +171,21 @@ int32_t Tessaview::BackColor() const { return ListView1.BackColor(); }
 
 void Tessaview::setBackColor(int32_t New_BackColor) {
   ListView1.setBackColor(New_BackColor);
-  site_.PropertyChanged(u"BackColor");
+  site_.PropertyChanged(nameOf(Member::BackColor));
 }
 
 int32_t Tessaview::ForeColor() const { return ListView1.ForeColor(); }
 
 void Tessaview::setForeColor(int32_t New_ForeColor) {
   ListView1.setForeColor(New_ForeColor);
-  site_.PropertyChanged(u"ForeColor");
+  site_.PropertyChanged(nameOf(Member::ForeColor));
 }
 
 bool Tessaview::Enabled() const { return ListView1.Enabled(); }
 
 void Tessaview::setEnabled(bool New_Enabled) {
   ListView1.setEnabled(New_Enabled);
-  site_.PropertyChanged(u"Enabled");
+  site_.PropertyChanged(nameOf(Member::Enabled));
 }
 
 std::shared_ptr<Font> Tessaview::Font() const { return ListView1.Font(); }
@@ -192,14 +198,14 @@ void Tessaview::setFont(std::shared_ptr<tessaview::Font> New_Font) {
     throw RuntimeError(error::InvalidPropertyValue, "font size is not drawable");
   }
   ListView1.setFont(std::move(New_Font));
-  site_.PropertyChanged(u"Font");
+  site_.PropertyChanged(nameOf(Member::Font));
 }
 
 int32_t Tessaview::BorderStyle() const { return ListView1.BorderStyle(); }
 
 void Tessaview::setBorderStyle(int32_t New_BorderStyle) {
   ListView1.setBorderStyle(New_BorderStyle);
-  site_.PropertyChanged(u"BorderStyle");
+  site_.PropertyChanged(nameOf(Member::BorderStyle));
 }
 
 std::shared_ptr<ColumnHeaders> Tessaview::ColumnHeaders() const {
@@ -212,14 +218,14 @@ bool Tessaview::MultiSelect() const { return ListView1.MultiSelect(); }
 
 void Tessaview::setMultiSelect(bool New_MultiSelect) {
   ListView1.setMultiSelect(New_MultiSelect);
-  site_.PropertyChanged(u"MultiSelect");
+  site_.PropertyChanged(nameOf(Member::MultiSelect));
 }
 
 ListItem Tessaview::SelectedItem() const { return ListView1.SelectedItem(); }
 
 void Tessaview::setSelectedItem(const ListItem& New_SelectedItem) {
   ListView1.setSelectedItem(New_SelectedItem);
-  site_.PropertyChanged(u"SelectedItem");
+  site_.PropertyChanged(nameOf(Member::SelectedItem));
 }
 
 // ----------------------------------------------------------------------------- own properties
@@ -232,18 +238,18 @@ void Tessaview::setFileName(const std::u16string&) {
 void Tessaview::setPattern(const std::u16string& New_Pattern) {
   pattern_ = New_Pattern;
   Refresh();
-  site_.PropertyChanged(u"Pattern");
+  site_.PropertyChanged(nameOf(Member::Pattern));
 }
 
 void Tessaview::setPath(const std::u16string& New_Path) {
   path_ = New_Path;
   Refresh();
-  site_.PropertyChanged(u"Path");
+  site_.PropertyChanged(nameOf(Member::Path));
 }
 
 void Tessaview::setSelected(bool New_Selected) {
   selected_ = New_Selected;
-  site_.PropertyChanged(u"Selected");
+  site_.PropertyChanged(nameOf(Member::Selected));
 }
 
 void Tessaview::setItem(const std::shared_ptr<tessaview::ListItems>&) {
@@ -721,18 +727,18 @@ void Tessaview::UserControl_ReadProperties(PropertyBag& PropBag) {
     return read;
   };
   try {
-    ListView1.setBackColor(saved(u"BackColor", Variant(kWindowBackground)).toInt32());
-    ListView1.setForeColor(saved(u"ForeColor", Variant(kWindowText)).toInt32());
-    ListView1.setEnabled(saved(u"Enabled", Variant(true)).toBoolean());
-    setFont(saved(u"Font", Variant(site_.AmbientFont())).toFont());
-    ListView1.setBorderStyle(saved(u"BorderStyle", Variant(int16_t{1})).toInt32());
-    ListView1.setMultiSelect(saved(u"MultiSelect", Variant(false)).toBoolean());
-    fileName_ = saved(u"FileName", Variant(u"")).toText();
-    pattern_ = saved(u"Pattern", Variant(u"*.*")).toText();
-    path_ = saved(u"Path", Variant(site_.AppPath())).toText();
-    selected_ = saved(u"Selected", Variant(int16_t{0})).toBoolean();
-    item_ = saved(u"Item", Variant::none()).toListItems();
-    setSelectedItem(saved(u"SelectedItem", Variant::none()).toListItem());
+    ListView1.setBackColor(saved(nameOf(Member::BackColor), Variant(kWindowBackground)).toInt32());
+    ListView1.setForeColor(saved(nameOf(Member::ForeColor), Variant(kWindowText)).toInt32());
+    ListView1.setEnabled(saved(nameOf(Member::Enabled), Variant(true)).toBoolean());
+    setFont(saved(nameOf(Member::Font), Variant(site_.AmbientFont())).toFont());
+    ListView1.setBorderStyle(saved(nameOf(Member::BorderStyle), Variant(int16_t{1})).toInt32());
+    ListView1.setMultiSelect(saved(nameOf(Member::MultiSelect), Variant(false)).toBoolean());
+    fileName_ = saved(nameOf(Member::FileName), Variant(u"")).toText();
+    pattern_ = saved(nameOf(Member::Pattern), Variant(u"*.*")).toText();
+    path_ = saved(nameOf(Member::Path), Variant(site_.AppPath())).toText();
+    selected_ = saved(nameOf(Member::Selected), Variant(int16_t{0})).toBoolean();
+    item_ = saved(nameOf(Member::Item), Variant::none()).toListItems();
+    setSelectedItem(saved(nameOf(Member::SelectedItem), Variant::none()).toListItem());
   } catch (const RuntimeError& failure) {
     std::string place = "entry \"" + toDisplayUtf8(entry) + "\"";
     if (failure.number() == error::TypeMismatch && failure.detail().empty() && value != nullptr) {
@@ -753,67 +759,65 @@ Variant objectOrNone(const std::shared_ptr<ListItems>& items) {
 }  // namespace
 
 void Tessaview::UserControl_WriteProperties(PropertyBag& PropBag) {
-  PropBag.WriteProperty(u"BackColor", Variant(ListView1.BackColor()), Variant(kWindowBackground));
-  PropBag.WriteProperty(u"ForeColor", Variant(ListView1.ForeColor()), Variant(kWindowText));
-  PropBag.WriteProperty(u"Enabled", Variant(ListView1.Enabled()), Variant(true));
-  PropBag.WriteProperty(u"Font", Variant(Font()), Variant(site_.AmbientFont()));
-  PropBag.WriteProperty(u"BorderStyle", Variant(ListView1.BorderStyle()), Variant(int16_t{1}));
-  PropBag.WriteProperty(u"MultiSelect", Variant(ListView1.MultiSelect()), Variant(false));
-  PropBag.WriteProperty(u"FileName", Variant(fileName_), Variant(u""));
-  PropBag.WriteProperty(u"Pattern", Variant(pattern_), Variant(u"*.*"));
-  PropBag.WriteProperty(u"Path", Variant(path_), Variant(site_.AppPath()));
-  PropBag.WriteProperty(u"Selected", Variant(selected_), Variant(int16_t{0}));
-  PropBag.WriteProperty(u"Item", objectOrNone(item_), Variant::none());
-  PropBag.WriteProperty(u"SelectedItem", objectOrNone(SelectedItem()), Variant::none());
+  PropBag.WriteProperty(nameOf(Member::BackColor), Variant(ListView1.BackColor()),
+                        Variant(kWindowBackground));
+  PropBag.WriteProperty(nameOf(Member::ForeColor), Variant(ListView1.ForeColor()),
+                        Variant(kWindowText));
+  PropBag.WriteProperty(nameOf(Member::Enabled), Variant(ListView1.Enabled()), Variant(true));
+  PropBag.WriteProperty(nameOf(Member::Font), Variant(Font()), Variant(site_.AmbientFont()));
+  PropBag.WriteProperty(nameOf(Member::BorderStyle), Variant(ListView1.BorderStyle()),
+                        Variant(int16_t{1}));
+  PropBag.WriteProperty(nameOf(Member::MultiSelect), Variant(ListView1.MultiSelect()),
+                        Variant(false));
+  PropBag.WriteProperty(nameOf(Member::FileName), Variant(fileName_), Variant(u""));
+  PropBag.WriteProperty(nameOf(Member::Pattern), Variant(pattern_), Variant(u"*.*"));
+  PropBag.WriteProperty(nameOf(Member::Path), Variant(path_), Variant(site_.AppPath()));
+  PropBag.WriteProperty(nameOf(Member::Selected), Variant(selected_), Variant(int16_t{0}));
+  PropBag.WriteProperty(nameOf(Member::Item), objectOrNone(item_), Variant::none());
+  PropBag.WriteProperty(nameOf(Member::SelectedItem), objectOrNone(SelectedItem()),
+                        Variant::none());
 }
 
 // ----------------------------------------------------------------------------- events and sizing
 
 namespace {
-enum EventId : int32_t {
-  Click = 1,
-  DblClick,
-  KeyDown,
-  KeyPress,
-  KeyUp,
-  MouseDown,
-  MouseMove,
-  MouseUp
-};
+void raiseEvent(Container& site, Event event, std::span<const ArgumentRef> arguments = {}) {
+  site.RaiseEvent(idOf(event), arguments);
+}
 }  // namespace
 
-void Tessaview::ListView1_Click() { site_.RaiseEvent(Click, {}); }
+void Tessaview::ListView1_Click() { raiseEvent(site_, Event::Click); }
 
-void Tessaview::ListView1_DblClick() { site_.RaiseEvent(DblClick, {}); }
+void Tessaview::ListView1_DblClick() { raiseEvent(site_, Event::DblClick); }
 
 void Tessaview::ListView1_KeyDown(int16_t& KeyCode, int16_t& Shift) {
   const ArgumentRef arguments[] = {&KeyCode, &Shift};
-  site_.RaiseEvent(KeyDown, arguments);
+  raiseEvent(site_, Event::KeyDown, arguments);
 }
 
 void Tessaview::ListView1_KeyPress(int16_t& KeyAscii) {
   const ArgumentRef arguments[] = {&KeyAscii};
-  site_.RaiseEvent(KeyPress, arguments);
+  raiseEvent(site_, Event::KeyPress, arguments);
 }
 
 void Tessaview::ListView1_KeyUp(int16_t& KeyCode, int16_t& Shift) {
   const ArgumentRef arguments[] = {&KeyCode, &Shift};
-  site_.RaiseEvent(KeyUp, arguments);
+  raiseEvent(site_, Event::KeyUp, arguments);
 }
 
 void Tessaview::ListView1_MouseDown(int16_t& Button, int16_t& Shift, float& x, float& y) {
   const ArgumentRef arguments[] = {&Button, &Shift, &x, &y};
-  site_.RaiseEvent(MouseDown, arguments);
+  raiseEvent(site_, Event::MouseDown, arguments);
 }
 
 void Tessaview::ListView1_MouseMove(int16_t& Button, int16_t& Shift, float& x, float& y) {
   const ArgumentRef arguments[] = {&Button, &Shift, &x, &y};
-  site_.RaiseEvent(MouseMove, arguments);
+  raiseEvent(site_, Event::MouseMove, arguments);
 }
 
 void Tessaview::ListView1_MouseUp(int16_t& Button, int16_t& Shift, float& x, float& y) {
   const ArgumentRef arguments[] = {&Button, &Shift, &x, &y};
-  site_.RaiseEvent(MouseUp, arguments);
+  raiseEvent(site_, Event::MouseUp, arguments);
 }
 
 void Tessaview::UserControl_Resize() {

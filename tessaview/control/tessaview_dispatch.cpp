@@ -1,6 +1,7 @@
 #include <span>
 
 #include "tessaview/base/runtime_error.hpp"
+#include "tessaview/control/internal/member_table.hpp"
 #include "tessaview/control/tessaview.hpp"
 
 // Late binding: a member id and a kind reach the same code as the direct C++ calls.
@@ -8,25 +9,8 @@
 namespace tessaview {
 namespace {
 
-// Member ids, in the order of the control's interface; Font has the standard font-property id.
-enum MemberId : int32_t {
-  kBackColor = 1,
-  kForeColor = 2,
-  kEnabled = 3,
-  kFont = -512,
-  kBorderStyle = 5,
-  kRefresh = 6,
-  kColumnHeaders = 7,
-  kListItems = 8,
-  kMultiSelect = 9,
-  kFileName = 10,
-  kPattern = 11,
-  kPath = 12,
-  kSelected = 13,
-  kItem = 14,
-  kSelectedItem = 15,
-  kGetExtension = 16,
-};
+using members::idOf;
+using members::Member;
 
 void requireArgumentCount(std::span<const Variant> arguments, std::size_t count) {
   if (arguments.size() != count)
@@ -47,81 +31,83 @@ Variant Tessaview::Invoke(int32_t memberId, InvokeKind kind, std::span<const Var
   if (kind == InvokeKind::Get) {
     requireArgumentCount(arguments, 0);
     switch (memberId) {
-      case kBackColor:
+      case idOf(Member::BackColor):
         return Variant(BackColor());
-      case kForeColor:
+      case idOf(Member::ForeColor):
         return Variant(ForeColor());
-      case kEnabled:
+      case idOf(Member::Enabled):
         return Variant(Enabled());
-      case kFont:
+      case idOf(Member::Font):
         return Variant(Font());
-      case kBorderStyle:
+      case idOf(Member::BorderStyle):
         return Variant(BorderStyle());
-      case kColumnHeaders:
+      case idOf(Member::ColumnHeaders):
         return Variant(ColumnHeaders());
-      case kListItems:
+      case idOf(Member::ListItems):
         return Variant(ListItems());
-      case kMultiSelect:
+      case idOf(Member::MultiSelect):
         return Variant(MultiSelect());
-      case kFileName:
+      case idOf(Member::FileName):
         return Variant(FileName());
-      case kPattern:
+      case idOf(Member::Pattern):
         return Variant(Pattern());
-      case kPath:
+      case idOf(Member::Path):
         return Variant(Path());
-      case kSelected:
+      case idOf(Member::Selected):
         return Variant(Selected());
-      case kItem:
+      case idOf(Member::Item):
         return Item() ? Variant(Item()) : Variant::none();
-      case kSelectedItem:
+      case idOf(Member::SelectedItem):
         return objectOrNone(SelectedItem());
     }
   } else if (kind == InvokeKind::Let || kind == InvokeKind::Set) {
     requireArgumentCount(arguments, 1);
     const Variant& value = arguments[0];
     switch (memberId) {
-      case kBackColor:
+      case idOf(Member::BackColor):
         setBackColor(value.toInt32());
         return {};
-      case kForeColor:
+      case idOf(Member::ForeColor):
         setForeColor(value.toInt32());
         return {};
-      case kEnabled:
+      case idOf(Member::Enabled):
         setEnabled(value.toBoolean());
         return {};
-      case kFont:
+      case idOf(Member::Font):
         setFont(value.toFont());
         return {};
-      case kBorderStyle:
+      case idOf(Member::BorderStyle):
         setBorderStyle(value.toInt32());
         return {};
-      case kMultiSelect:
+      case idOf(Member::MultiSelect):
         setMultiSelect(value.toBoolean());
         return {};
-      case kFileName:
-        setFileName(value.toText());
-      case kPattern:
+      case idOf(Member::FileName):
+        setFileName(value.toText());  // raises
+        return {};
+      case idOf(Member::Pattern):
         setPattern(value.toText());
         return {};
-      case kPath:
+      case idOf(Member::Path):
         setPath(value.toText());
         return {};
-      case kSelected:
+      case idOf(Member::Selected):
         setSelected(value.toBoolean());
         return {};
-      case kItem:
-        setItem(value.toListItems());
-      case kSelectedItem:
+      case idOf(Member::Item):
+        setItem(value.toListItems());  // raises
+        return {};
+      case idOf(Member::SelectedItem):
         setSelectedItem(value.toListItem());
         return {};
     }
   } else {
     switch (memberId) {
-      case kRefresh:
+      case idOf(Member::Refresh):
         requireArgumentCount(arguments, 0);
         Refresh();
         return {};
-      case kGetExtension:
+      case idOf(Member::GetExtension):
         requireArgumentCount(arguments, 1);
         return Variant(GetExtension(arguments[0].toText()));
     }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -137,14 +138,9 @@ std::size_t listingThreadsFromEnvironment() {
   const char* text = std::getenv(kVariable);
   if (text == nullptr || *text == '\0') return 0;
   std::size_t threads = 0;
-  for (const char* digit = text; *digit != '\0' && threads <= kMost; ++digit) {
-    if (*digit < '0' || *digit > '9') {
-      threads = kMost + 1;
-      break;
-    }
-    threads = threads * 10 + static_cast<std::size_t>(*digit - '0');
-  }
-  if (threads > kMost) {
+  const char* const end = text + std::strlen(text);
+  const auto [stop, failure] = std::from_chars(text, end, threads);
+  if (failure != std::errc() || stop != end || threads > kMost) {
     usageError(std::string(kVariable) + " takes a number of threads from 0 to " +
                std::to_string(kMost));
   }

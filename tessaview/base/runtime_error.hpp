@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tessaview/tessaview_platform_export.hpp"
 
@@ -74,5 +76,17 @@ TESSAVIEW_PLATFORM_EXPORT std::string errnoText(int errnoValue);
 // accessed.
 [[noreturn]] TESSAVIEW_PLATFORM_EXPORT void throwFromErrno(int errnoValue,
                                                            std::string_view detail = {});
+
+// Runs work and gives back what it returns; memory running out in it (std::bad_alloc) raises
+// error 7 with the detail, which names what was being done. The one place where running out of
+// memory becomes a numbered error.
+template <typename Work>
+decltype(auto) outOfMemoryAsError(std::string_view detail, Work&& work) {
+  try {
+    return std::forward<Work>(work)();
+  } catch (const std::bad_alloc&) {
+    throw RuntimeError(error::OutOfMemory, detail);
+  }
+}
 
 }  // namespace tessaview

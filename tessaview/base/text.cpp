@@ -380,17 +380,8 @@ bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
 }
 
 std::u16string decimalText(long long value) {
-  char16_t digits[21];  // "-" and the 19 digits of the largest magnitude
-  char16_t* first = std::end(digits);
-  // Negated one digit at a time, so that the smallest value has no positive counterpart to overflow.
-  long long rest = value;
-  do {
-    const long long digit = rest % 10;
-    *--first = static_cast<char16_t>(u'0' + (digit < 0 ? -digit : digit));
-    rest /= 10;
-  } while (rest != 0);
-  if (value < 0) *--first = u'-';
-  return std::u16string(first, std::end(digits));
+  char16_t digits[kMostDecimalUnits];
+  return std::u16string(digits, writeDecimal(value, digits));
 }
 
 void appendLosslessUtf8(std::u16string_view text, std::string& out) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <charconv>
+#include <concepts>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -65,5 +69,15 @@ TESSAVIEW_PLATFORM_EXPORT bool equalsIgnoringCase(std::u16string_view a, std::u1
 
 // Decimal digits of a 64-bit integer as a UTF-16 text, "-" only when negative.
 TESSAVIEW_PLATFORM_EXPORT std::u16string decimalText(long long value);
+// The same written from `at`, which has room for kMostDecimalUnits; returns the end of the
+// digits. For texts made once per row.
+inline constexpr std::size_t kMostDecimalUnits = 20;  // "-" and 19 digits, or 20 digits
+template <std::integral Integer>
+char16_t* writeDecimal(Integer value, char16_t* at) {
+  static_assert(sizeof(Integer) <= 8, "at most 64 bits");
+  char digits[kMostDecimalUnits];
+  const char* const end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  return std::copy(static_cast<const char*>(digits), end, at);  // ASCII, a unit for a byte
+}
 
 }  // namespace tessaview

@@ -5,7 +5,6 @@
 #include <cassert>
 #include <chrono>
 #include <cstdint>
-#include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -63,18 +62,6 @@ const char* savedKind(const Variant& value) {
       break;
   }
   return value.isNone() ? "none" : "an object";
-}
-
-// The decimal digits of a value, with "-" in front when negative, written into `out`.
-std::u16string_view decimalInto(int64_t value, char16_t (&out)[24]) {
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  std::size_t at = 24;
-  do {
-    out[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) out[--at] = u'-';
-  return std::u16string_view(out + at, 24 - at);
 }
 
 // A text in lower case: the text itself where no unit of it lowers (most extensions), else
@@ -280,47 +267,35 @@ void Tessaview::setListingProgressHook(ListingProgressHook hook,
 }
 
 void Tessaview::LoadFileList() {
+  // Memory running out while the names are read, ordered or looked up leaves the list as it
+  // was; while the rows are added, it ends the list there.
+  outOfMemoryAsError("listing " + toDisplayUtf8(path_), [this] { listFolder(); });
+}
+
+void Tessaview::listFolder() {
   const auto started = std::chrono::steady_clock::now();
-  // Memory running out while the names are read, ordered or looked up leaves the list as it was.
-  std::optional<FileListBox::Rows> rows;
-  std::vector<int32_t> order;
-  try {
-    File1.setPath(path_);
-    File1.setPattern(pattern_);
-    // File1 opened the folder once and looked every file up relative to it; the rows are built
-    // from those look-ups, so a file gives its row from the folder that was listed. Once they
-    // are taken, File1 keeps only the names.
-    rows.emplace(File1.takeRows());
-    if (rows->size() == 0) {
-      ListView1.ListItems()->Clear();
-      clickedValueColumn_ = -1;
-      return;
-    }
-    order = rowOrder(*rows);
-  } catch (const std::bad_alloc&) {
-    throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
+  File1.setPath(path_);
+  File1.setPattern(pattern_);
+  // File1 opened the folder once and looked every file up relative to it; the rows are built
+  // from those look-ups, so a file gives its row from the folder that was listed. Once they are
+  // taken, File1 keeps only the names.
+  const FileListBox::Rows rows = File1.takeRows();
+  if (rows.size() == 0) {
+    ListView1.ListItems()->Clear();
+    clickedValueColumn_ = -1;
+    return;
   }
+  const std::vector<int32_t> order = rowOrder(rows);
 
   UpdateBatch batch(ListView1);
   ListView1.ListItems()->Clear();
   clickedValueColumn_ = -1;
   std::u16string loweredExtension;
-  auto lastReport = std::chrono::steady_clock::now();
+  ProgressThrottle throttle(progress_, progressInterval_, started, 256);
   const auto total = static_cast<int64_t>(order.size());
-  rows->forEachInOrder(order, [&](std::size_t done, const FileListBox::Rows::Row& row) {
-    if (progress_ && done % 256 == 0) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now - lastReport >= progressInterval_) {
-        lastReport = now;
-        progress_(
-            {ListingProgress::Stage::AddingRows, static_cast<int64_t>(done), total, now - started});
-      }
-    }
-    try {
-      AddFileItem(row, loweredExtension);
-    } catch (const std::bad_alloc&) {
-      throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
-    }
+  rows.forEachInOrder(order, [&](std::size_t done, const FileListBox::Rows::Row& row) {
+    throttle.step(ListingProgress::Stage::AddingRows, static_cast<int64_t>(done), total);
+    AddFileItem(row, loweredExtension);
   });
 }
 
@@ -336,7 +311,7 @@ void Tessaview::AddFileItem(const FileListBox::Rows::Row& row, std::u16string& l
   }
   const FileDetails& details = *row.details;
   const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
-  char16_t size[24];
+  char16_t size[kMostDecimalUnits];
   DateTime::TextBuffer dateText;
   DateTime::TextBuffer serialText;
   // The key is that of the date as its text shows it, to the whole second; the text reads back
@@ -344,8 +319,8 @@ void Tessaview::AddFileItem(const FileListBox::Rows::Row& row, std::u16string& l
   DateKeyField dateKey;
   char16_t flags[4];
   ListView1.appendRow(std::array<std::u16string_view, kRowTexts>{
-      name, extension, decimalInto(details.length, size), modified.text(dateText),
-      attributeFlagsInto(details.attributes, flags),
+      name, extension, std::u16string_view(size, writeDecimal(details.length, size)),
+      modified.text(dateText), attributeFlagsInto(details.attributes, flags),
       rowDateKey(modified.serialText(serialText), dateKey)});
 }
 
@@ -437,14 +412,14 @@ class RowTexts {
     const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
     return {name,
             extension,
-            decimalInto(details.length, size_),
+            std::u16string_view(size_, writeDecimal(details.length, size_)),
             modified.text(dateText_),
             attributeFlagsInto(details.attributes, flags_),
             rowDateKey(modified.serialText(serialText_), dateKey_)};
   }
 
  private:
-  char16_t size_[24];
+  char16_t size_[kMostDecimalUnits];
   DateTime::TextBuffer dateText_;
   DateTime::TextBuffer serialText_;
   DateKeyField dateKey_;
@@ -588,7 +563,7 @@ void Tessaview::updateNames(std::span<const std::string> nameBytes) {
     LoadFileList();
     return;
   }
-  try {
+  outOfMemoryAsError("listing " + toDisplayUtf8(path_), [&] {
     const FolderNames folder(path_, pattern_);
     std::vector<std::string> sorted(nameBytes.begin(), nameBytes.end());
     std::sort(sorted.begin(), sorted.end());
@@ -620,21 +595,14 @@ void Tessaview::updateNames(std::span<const std::string> nameBytes) {
       if (!path.empty() && path.back() != u'/') path.push_back(u'/');
       throwFromErrno(failure, toDisplayUtf8(path.append(failedName)));
     }
-  } catch (const std::bad_alloc&) {
-    throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
-  }
+  });
 }
 
 void Tessaview::refreshInPlace() {
-  std::optional<FileListBox::Rows> listed;
-  try {
+  outOfMemoryAsError("listing " + toDisplayUtf8(path_), [this] {
     File1.setPath(path_);
     File1.setPattern(pattern_);
-    listed.emplace(File1.takeRows());
-  } catch (const std::bad_alloc&) {
-    throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
-  }
-  try {
+    std::optional<FileListBox::Rows> listed(File1.takeRows());
     const FileListBox::Rows& fresh = *listed;
     const int32_t count = ListView1.ListItems()->Count();
     // The fresh names by name, and the rows' names: what went, what came, what changed.
@@ -694,9 +662,7 @@ void Tessaview::refreshInPlace() {
       if (!path.empty() && path.back() != u'/') path.push_back(u'/');
       throwFromErrno(failure, toDisplayUtf8(path.append(failedName)));
     }
-  } catch (const std::bad_alloc&) {
-    throw RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_));
-  }
+  });
 }
 
 void Tessaview::folderGone() {

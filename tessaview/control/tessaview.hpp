@@ -115,6 +115,7 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
 
  private:
   void LoadFileList();
+  void listFolder();
   // The row of one of File1's names, from the look-up File1 made of it. loweredExtension is
   // room for an extension that has letters to lower, reused from row to row.
   void AddFileItem(const FileListBox::Rows::Row& row, std::u16string& loweredExtension);

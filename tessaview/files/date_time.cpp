@@ -69,23 +69,6 @@ void putField(char16_t* at, int value) {
   for (std::size_t i = 2; i-- > 0; value /= 10) at[i] = static_cast<char16_t>(u'0' + value % 10);
 }
 
-// The decimal digits of value at `at`, as few as it takes (at least one); returns their end.
-char16_t* putDecimal(char16_t* at, uint64_t value) {
-  char16_t digits[20];  // the 20 digits of the largest value
-  char16_t* first = std::end(digits);
-  for (; value >= 100; value /= 100) {
-    first -= 2;
-    putPair(first, static_cast<uint32_t>(value % 100));
-  }
-  if (value >= 10) {
-    first -= 2;
-    putPair(first, static_cast<uint32_t>(value));
-  } else {
-    *--first = static_cast<char16_t>(u'0' + value);
-  }
-  return std::copy(first, std::end(digits), at);
-}
-
 }  // namespace
 
 DateTime DateTime::fromLocalTime(std::time_t moment) {
@@ -131,7 +114,7 @@ std::u16string_view DateTime::text(TextBuffer& out) const {
     putPair(at + 2, static_cast<uint32_t>(magnitude % 100));
     at += 4;
   } else {
-    at = putDecimal(at, magnitude);
+    at = writeDecimal(magnitude, at);
   }
   *at = u'/';
   putField(at + 1, month);
@@ -201,8 +184,7 @@ std::u16string_view DateTime::serialText(TextBuffer& out) const {
       (static_cast<int64_t>(secondsOfDay()) * 100'000'000 + kSecondsPerDay / 2) / kSecondsPerDay;
   char16_t* const start = out.data();
   char16_t* at = start;
-  if (days < 0) *at++ = u'-';
-  at = putDecimal(at, days < 0 ? 0 - static_cast<uint64_t>(days) : static_cast<uint64_t>(days));
+  at = writeDecimal(days, at);
   *at++ = u'.';
   if (fraction >= 0 && fraction < 100'000'000) {
     const auto eight = static_cast<uint32_t>(fraction);

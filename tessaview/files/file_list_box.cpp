@@ -120,17 +120,11 @@ void readEntries(int folderFd, const std::string& folderBytes, Visit visit,
                  std::chrono::steady_clock::time_point started) {
   FolderEntries entries(folderFd);
   int64_t read = 0;
-  auto lastReport = std::chrono::steady_clock::now();
+  ProgressThrottle throttle(progress, interval, started, 1024);
   std::string_view name;
   unsigned char type = DT_UNKNOWN;
   for (;;) {
-    if (progress && read % 1024 == 0) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now - lastReport >= interval) {
-        lastReport = now;
-        progress({ListingProgress::Stage::Reading, read, -1, now - started});
-      }
-    }
+    throttle.step(ListingProgress::Stage::Reading, read);
     const int got = entries.next(name, type);
     // A folder removed since it was opened answers ENOENT, which is 76.
     if (got < 0) throwFromErrno(-got, toDisplayUtf8(decodeFileName(folderBytes)));

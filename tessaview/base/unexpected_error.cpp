@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string_view>
 
@@ -47,14 +49,10 @@ const char* messageOf(int number) noexcept {
 
 [[noreturn]] void endWithNumberedError() noexcept {
   const int number = numberOf(std::current_exception());
-  char digits[12];
-  std::size_t count = 0;
-  for (unsigned value = static_cast<unsigned>(number); count == 0 || value != 0; value /= 10)
-    digits[count++] = static_cast<char>('0' + value % 10);
   char text[16];
-  for (std::size_t i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+  const char* const end = std::to_chars(std::begin(text), std::end(text), number).ptr;
   writeToStandardError(terminatePrefix);
-  writeToStandardError(std::string_view(text, count));
+  writeToStandardError(std::string_view(text, static_cast<std::size_t>(end - text)));
   writeToStandardError(": ");
   const char* message = messageOf(number);
   if (message == nullptr) {

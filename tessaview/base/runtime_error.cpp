@@ -17,6 +17,10 @@ std::string errorMessage(int number) {
       return "Subscript out of range";
     case error::TypeMismatch:
       return "Type mismatch";
+    case error::CannotPerformRequestedOperation:
+      return "Can't perform requested operation";
+    case error::UserInterrupt:
+      return "User interrupt occurred";
     case error::InternalError:
       return "Internal error";
     case error::BadFileNameOrNumber:

@@ -19,6 +19,10 @@ inline constexpr int Overflow = 6;
 inline constexpr int OutOfMemory = 7;
 inline constexpr int SubscriptOutOfRange = 9;
 inline constexpr int TypeMismatch = 13;
+// The control is busy with a listing and refuses a call that would start or change another.
+inline constexpr int CannotPerformRequestedOperation = 17;
+// The user stopped a listing (Esc, or the window closed while it ran).
+inline constexpr int UserInterrupt = 18;
 // An error of the program itself, which no input should cause.
 inline constexpr int InternalError = 51;
 inline constexpr int BadFileNameOrNumber = 52;

@@ -89,14 +89,19 @@ bool isAscii(std::string_view bytes) {
   return true;
 }
 
-// Folders below this many files are looked up on the calling thread alone: waking a worker
-// costs more than it saves.
+// Folders on a local disk below this many files are looked up on the calling thread alone:
+// waking a worker costs more than it saves.
 constexpr std::size_t kThreadedFrom = 512;
-// Look-ups timed on the calling thread before the rest is shared out, and the time per look-up
-// above which the file system is taken to be slow (a network share, FUSE): deeper concurrency
-// then overlaps the waits.
-constexpr std::size_t kProbeLookUps = 32;
+// The first look-ups of a folder whose file system is not known to wait on a server are timed
+// on the calling thread as its entries come, and the time above which they are taken to wait
+// (a share or a disk the system does not name as such): deeper concurrency then overlaps the
+// waits, from the next file on.
+constexpr std::size_t kProbeLookUps = 8;
 constexpr auto kSlowLookUp = std::chrono::microseconds(200);
+// Where look-ups wait: one file a batch over many threads, offered as soon as a few are read,
+// so that even a folder of a few files has its waits overlapped.
+constexpr std::size_t kSlowBatch = 1;
+constexpr std::size_t kSlowOfferEvery = 4;
 
 // A file of the folder, or an entry whose look-up failed and whose row raises that failure.
 bool isListed(const FolderReader::EntryLookUp& result) {
@@ -149,22 +154,30 @@ std::shared_ptr<FileListBox::Enumeration> FileListBox::open(const std::u16string
 
 namespace {
 
-// The look-ups of a folder being read. A folder of a few hundred files is looked up on the
-// calling thread once it is read. A larger one has its look-ups shared out while it is still
-// being read: the first few are timed on the calling thread, to tell a slow file system (a
-// network share, FUSE), whose look-ups want deeper concurrency. A forced thread count shares
-// out every folder's look-ups, one file a batch, from the first entry on.
+// The look-ups of a folder being read. Where each look-up is a request to a server (FUSE, a
+// network file system) they are shared out over many threads from the first file on, whatever
+// the folder's size. Elsewhere the first few are made and timed on the calling thread as the
+// entries come: look-ups that wait are shared out the same way from there on; fast ones go on
+// as on a local disk, where a folder of a few hundred files is looked up on the calling thread
+// once it is read and a larger one has its look-ups shared out while it is still being read. A
+// forced thread count shares out every folder's look-ups, one file a batch, from the first
+// entry on.
 class StreamedLookUps {
  public:
   using LookUp = std::function<void(std::size_t, std::size_t)>;
-  StreamedLookUps(std::size_t forcedThreads, LookUp lookUp)
-      : forcedThreads_(forcedThreads), lookUp_(std::move(lookUp)) {
-    if (forcedThreads_ > 1) {
+  StreamedLookUps(std::size_t forcedThreads, bool looksUpByRequest, LookUp lookUp)
+      : lookUp_(std::move(lookUp)) {
+    if (forcedThreads > 1) {
       streamFrom_ = 1;
-      shape_ = {1, forcedThreads_, true};
+      shape_ = {1, forcedThreads, true};
       offerEvery_ = 64;
-    } else if (forcedThreads_ == 0) {
+    } else if (forcedThreads == 0 && looksUpByRequest) {
+      waiting();
+      streamFrom_ = 1;
+    } else if (forcedThreads == 0) {
+      probing_ = true;
       streamFrom_ = kThreadedFrom;
+      shape_ = {256, LookUpPool::localThreads()};
     }
   }
 
@@ -174,8 +187,10 @@ class StreamedLookUps {
       if (count - offered_ < offerEvery_) return;
       stream_->offer(count);
       offered_ = count;
+    } else if (probing_) {
+      probe(count);
     } else if (count == streamFrom_) {
-      start();
+      start(count);
     }
   }
 
@@ -187,33 +202,46 @@ class StreamedLookUps {
       stream_->finish(count, report, interval);
       stream_.reset();
     } else {
-      LookUpPool::shared().run(0, count, {count, 1}, lookUp_, report, interval);
+      LookUpPool::shared().run(lookedUp_, count, {count, 1}, lookUp_, report, interval);
     }
   }
 
  private:
-  void start() {
-    std::size_t first = 0;
-    if (forcedThreads_ == 0) {
-      const auto started = std::chrono::steady_clock::now();
-      lookUp_(0, kProbeLookUps);
-      first = kProbeLookUps;
-      const bool slow = std::chrono::steady_clock::now() - started > kSlowLookUp * kProbeLookUps;
-      shape_ = slow ? LookUpPool::Shape{4, LookUpPool::kSlowThreads}
-                    : LookUpPool::Shape{256, LookUpPool::localThreads()};
-      offerEvery_ = slow ? 64 : 256;
-    }
-    stream_.emplace(LookUpPool::shared(), first, shape_, lookUp_);
-    offered_ = first;
+  void waiting() {
+    shape_ = {kSlowBatch, LookUpPool::kSlowThreads};
+    offerEvery_ = kSlowOfferEvery;
   }
 
-  std::size_t forcedThreads_;
+  // The newest entry is looked up here and timed with those before it.
+  void probe(std::size_t count) {
+    const auto started = std::chrono::steady_clock::now();
+    lookUp_(count - 1, count);
+    probed_ += std::chrono::steady_clock::now() - started;
+    lookedUp_ = count;
+    if (probed_ > kSlowLookUp * kProbeLookUps) {
+      probing_ = false;
+      waiting();
+      start(count);
+    } else if (count == kProbeLookUps) {
+      probing_ = false;
+    }
+  }
+
+  void start(std::size_t count) {
+    stream_.emplace(LookUpPool::shared(), lookedUp_, shape_, lookUp_);
+    offered_ = lookedUp_;
+    read(count);
+  }
+
   LookUp lookUp_;
   std::size_t streamFrom_ = SIZE_MAX;  // none: looked up once the folder is read
   LookUpPool::Shape shape_;
   std::size_t offerEvery_ = 256;
   std::optional<LookUpPool::Stream> stream_;
   std::size_t offered_ = 0;
+  bool probing_ = false;
+  std::chrono::nanoseconds probed_{0};
+  std::size_t lookedUp_ = 0;  // on the calling thread, before any stream
 };
 
 }  // namespace
@@ -235,9 +263,10 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
   };
   {
     // Destroyed before the entries it reads, also when reading the folder fails.
-    StreamedLookUps lookUps(std::min(lookUpThreads_, kMaxLookUpThreads),
-                            [&entries, &folder](std::size_t begin, std::size_t end) {
+    StreamedLookUps lookUps(std::min(lookUpThreads_, kMaxLookUpThreads), folder.looksUpByRequest(),
+                            [this, &entries, &folder](std::size_t begin, std::size_t end) {
                               for (std::size_t i = begin; i < end; ++i) {
+                                checkStopped();
                                 Enumeration::Entry& entry = entries[i];
                                 entry.found = folder.lookUpEntry(entry.bytes, entry.type);
                               }
@@ -245,6 +274,7 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
     readEntries(
         folder.fd(), folder.pathBytes(),
         [&](std::string_view name, unsigned char type) {
+          checkStopped();
           // Decoded to be matched; the names are decoded for good once the rows are known.
           const bool ascii = isAscii(name);
           std::size_t nameLength = name.size();
@@ -404,6 +434,11 @@ std::size_t FileListBox::threadsFor(std::size_t items) const {
   if (lookUpThreads_ > 1) return std::min(lookUpThreads_, kMaxLookUpThreads);
   if (lookUpThreads_ == 1 || items < kThreadedFrom) return 1;
   return LookUpPool::localThreads();
+}
+
+void FileListBox::checkStopped() const {
+  if (stop_ != nullptr && stop_->load(std::memory_order_relaxed))
+    throw RuntimeError(error::UserInterrupt, "the listing was stopped");
 }
 
 void FileListBox::checkIndex(int32_t index) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -60,8 +61,15 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
     progress_ = std::move(hook);
     progressInterval_ = interval;
   }
-  // How many threads share the look-ups. 0, the default: the listing chooses (the calling
-  // thread alone below a few hundred files, the look-up pool's threads above). 1: the calling
+  // A flag that stops a listing under way once set (from any thread): reading the folder and
+  // looking its files up end within a look-up, every look-up thread stops, and the Path or
+  // Pattern that listed raises 18 with the box as it was before. Null (the default): no stop.
+  // The flag must outlive every listing of the box.
+  void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+
+  // How many threads share the look-ups. 0, the default: the listing chooses (where look-ups
+  // wait on a server, many threads from the first file on; on a local disk the calling thread
+  // alone below a few hundred files, the look-up pool's threads above). 1: the calling
   // thread alone. N above 1: N threads (at most kMaxLookUpThreads) one file a batch, whatever
   // the folder's size, so that a small folder's look-ups run on the workers too, for comparing
   // the threaded listing with the single-threaded one on every kind of folder.
@@ -87,6 +95,8 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   // Keeps the names, details and failures of the entries that stand as files, in order.
   void gather(const Enumeration& enumeration);
   void checkIndex(int32_t index) const;
+  // Raises 18 once the stop flag is set.
+  void checkStopped() const;
   // The threads that share a job over `items` of this listing: 1 for a small one.
   std::size_t threadsFor(std::size_t items) const;
 
@@ -132,6 +142,7 @@ class TESSAVIEW_PLATFORM_EXPORT FileListBox {
   ListingProgressHook progress_;
   std::chrono::nanoseconds progressInterval_ = kProgressInterval;
   std::size_t lookUpThreads_ = 0;
+  const std::atomic<bool>* stop_ = nullptr;
   // When the entries of the listing under way began to be read, for its progress reports.
   std::chrono::steady_clock::time_point listingStarted_;
 };

@@ -59,6 +59,12 @@ class FolderReader {
   EntryLookUp lookUpEntry(const char* nameBytes, unsigned char entryType) const;
   // Asks the file system where it keeps attribute bits, which lookUpEntry only reads.
   void prepareForLookUps() const { (void)stored(); }
+  // Whether each look-up here is a request to a server or a daemon (FUSE, a network file
+  // system): look-ups then mostly wait, and many at once overlap the waits.
+  bool looksUpByRequest() const {
+    (void)stored();
+    return namesCostRequests_;
+  }
   // True once the folder itself has been removed (it has no links left).
   bool removed() const;
 

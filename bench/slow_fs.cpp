@@ -6,24 +6,34 @@
 //   ... list MOUNTPOINT ...
 //   fusermount3 -u MOUNTPOINT        (or umount MOUNTPOINT as root)
 //
-// The delay is 1 ms unless given (fractions allowed, 0 for none). Nothing is cached by the
+// The delay is 1 ms unless given (fractions allowed, 0 for none); SIGUSR1 turns it off and
+// SIGUSR2 on again. Nothing is cached by the
 // kernel (entry, attribute and negative timeouts are 0, no readdirplus), so every lookup a
 // program makes reaches this process, and requests are served on many threads at once
 // (-o max_threads=64 unless given), so that concurrent lookups overlap as they do on a share.
 // Directory entries, extended attributes, link targets and file contents pass through
 // undelayed. The mount is read-only.
 //
+// Requests are served the way a network file system serves them: each file is known by an
+// inode number that holds a descriptor of the source file, so a request names no path and takes
+// no lock beyond the inode table's (a few instructions), and the kernel is asked to run the
+// lookups of one folder at once (parallel directory operations) rather than one after another.
+// A passthrough through libfuse's path-based interface takes its path locks on every request and
+// gets lookups of names the kernel has not seen yet one at a time.
+//
 // The requests served so far can be read as the extended attribute
 // "user.tessaview-slow-fs.requests" of the mount's root folder: a line of "name count" pairs
-// (getattr, readdir, getxattr, listxattr, other). Reading it is not counted.
+// (getattr, readdir, getxattr, listxattr, other; lookups count as getattr). Reading it is not
+// counted.
 
 // 3.12: the command line's max_threads is parsed, and the loop takes it in its config.
 #define FUSE_USE_VERSION 312
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fuse.h>
 #include <fuse_lowlevel.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -35,9 +45,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,13 +58,6 @@ namespace {
 constexpr std::string_view kRequestsAttribute = "user.tessaview-slow-fs.requests";
 // Requests served at once unless -o max_threads= says otherwise.
 constexpr unsigned kThreads = 64;
-
-struct Settings {
-  std::string source;  // the folder shown, absolute
-  int sourceFd = -1;
-  std::chrono::nanoseconds delay = std::chrono::milliseconds(1);
-};
-Settings settings;
 
 struct Requests {
   std::atomic<unsigned long long> getattr{0}, readdir{0}, getxattr{0}, listxattr{0}, other{0};
@@ -62,92 +68,313 @@ void count(std::atomic<unsigned long long>& counter) {
   counter.fetch_add(1, std::memory_order_relaxed);
 }
 
+std::chrono::nanoseconds delayEach = std::chrono::milliseconds(1);
+// SIGUSR1 turns the delay off and SIGUSR2 on again: the kernel asks for a name it has not seen
+// yet one request at a time, so a fresh mount of a large folder is first listed undelayed (as a
+// share in use has its names seen) and then timed.
+std::atomic<bool> delaying{true};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void delayOff(int) { delaying.store(false); }
+extern "C" void delayOn(int) { delaying.store(true); }
+
 void delay() {
-  if (settings.delay.count() > 0) std::this_thread::sleep_for(settings.delay);
+  if (delayEach.count() > 0 && delaying.load(std::memory_order_relaxed))
+    std::this_thread::sleep_for(delayEach);
 }
 
-// The mount's "/a/b" is the source's "a/b"; its root is the source itself.
-const char* relative(const char* path) { return path[1] == '\0' ? "." : path + 1; }
+// A file the kernel knows, and how many lookups the kernel holds of it. It is kept as a file
+// handle of the source file system, as a network file system's server keeps it (a descriptor
+// for each of a large folder's files would exceed the descriptors a process may hold), or where
+// the source file system has no handles, as a descriptor that opens nothing.
+struct Inode {
+  int fd = -1;
+  std::vector<unsigned char> handle;  // a struct file_handle
+  std::string key;                    // in the table of inodes
+  uint64_t lookups = 0;
+};
 
-// Extended attribute calls have no *at() form: they take the full path of the source.
-std::string sourcePath(const char* path) { return settings.source + path; }
+int sourceFd = -1;  // the source folder, opened for reading: the handles are opened through it
 
-int fail() { return -errno; }
+class Inodes {
+ public:
+  Inode root;
+  dev_t rootDevice = 0;
+  ino_t rootNumber = 0;
 
-int slowGetattr(const char* path, struct stat* info, fuse_file_info*) {
+  Inode& of(fuse_ino_t ino) {
+    return ino == FUSE_ROOT_ID ? root : *reinterpret_cast<Inode*>(static_cast<uintptr_t>(ino));
+  }
+
+  // The inode of the file `fd` refers to (which it closes or keeps), one lookup more. Files
+  // are told apart by their handles, which tell a file from a later one that reuses its inode
+  // number.
+  fuse_ino_t found(int fd, const struct stat& info) {
+    if (info.st_dev == rootDevice && info.st_ino == rootNumber) {
+      ::close(fd);
+      return FUSE_ROOT_ID;
+    }
+    std::string handle(sizeof(file_handle) + MAX_HANDLE_SZ, '\0');
+    auto* header = reinterpret_cast<file_handle*>(handle.data());
+    header->handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    const bool handled = info.st_dev == rootDevice &&
+                         ::name_to_handle_at(fd, "", header, &mount, AT_EMPTY_PATH) == 0;
+    std::string key;
+    if (handled) {
+      handle.resize(sizeof(file_handle) + header->handle_bytes);
+      key = handle;
+    } else {
+      key = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    }
+    const std::lock_guard lock(mutex_);
+    Inode*& inode = byFile_[key];
+    if (inode == nullptr) {
+      inode = new Inode{-1, {}, std::move(key), 0};
+      if (handled) {
+        inode->handle.assign(handle.begin(), handle.end());
+        ::close(fd);
+      } else {
+        inode->fd = fd;
+      }
+    } else {
+      ::close(fd);
+    }
+    ++inode->lookups;
+    return static_cast<fuse_ino_t>(reinterpret_cast<uintptr_t>(inode));
+  }
+
+  void forget(fuse_ino_t ino, uint64_t lookups) {
+    if (ino == FUSE_ROOT_ID) return;
+    const std::lock_guard lock(mutex_);
+    Inode& inode = of(ino);
+    inode.lookups -= std::min(inode.lookups, lookups);
+    if (inode.lookups > 0) return;
+    byFile_.erase(inode.key);
+    if (inode.fd >= 0) ::close(inode.fd);
+    delete &inode;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, Inode*> byFile_;
+};
+Inodes inodes;
+
+// A descriptor of an inode's file that opens nothing, for the length of one request.
+class Opened {
+ public:
+  explicit Opened(fuse_ino_t ino) {
+    const Inode& inode = inodes.of(ino);
+    if (inode.fd >= 0) {
+      fd_ = inode.fd;
+      return;
+    }
+    auto* handle = reinterpret_cast<file_handle*>(const_cast<unsigned char*>(inode.handle.data()));
+    fd_ = ::open_by_handle_at(sourceFd, handle, O_PATH | O_CLOEXEC);
+    owned_ = fd_ >= 0;
+  }
+  ~Opened() {
+    if (owned_) ::close(fd_);
+  }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  int fd() const { return fd_; }  // -1 and errno when the file could not be opened
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+};
+
+// The path through which calls without an *at() form reach an inode's file.
+std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+void statusOf(int fd, struct stat& info, int& error) {
+  error = ::fstatat(fd, "", &info, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+void slowLookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
   count(requests.getattr);
   delay();
-  return ::fstatat(settings.sourceFd, relative(path), info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : fail();
+  const Opened folder(parent);
+  if (folder.fd() < 0) {
+    fuse_reply_err(request, errno);
+    return;
+  }
+  const int fd = ::openat(folder.fd(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    fuse_reply_err(request, errno);
+    return;
+  }
+  fuse_entry_param entry{};
+  int error = 0;
+  statusOf(fd, entry.attr, error);
+  if (error != 0) {
+    ::close(fd);
+    fuse_reply_err(request, error);
+    return;
+  }
+  entry.ino = inodes.found(fd, entry.attr);
+  entry.attr_timeout = 0;
+  entry.entry_timeout = 0;
+  if (fuse_reply_entry(request, &entry) != 0) inodes.forget(entry.ino, 1);
 }
 
-int slowReadlink(const char* path, char* target, std::size_t size) {
+void slowForget(fuse_req_t request, fuse_ino_t ino, uint64_t lookups) {
+  inodes.forget(ino, lookups);
+  fuse_reply_none(request);
+}
+
+void slowForgetMulti(fuse_req_t request, size_t count, fuse_forget_data* forgets) {
+  for (size_t i = 0; i < count; ++i) inodes.forget(forgets[i].ino, forgets[i].nlookup);
+  fuse_reply_none(request);
+}
+
+void slowGetattr(fuse_req_t request, fuse_ino_t ino, fuse_file_info*) {
+  count(requests.getattr);
+  delay();
+  const Opened file(ino);
+  struct stat info {};
+  int error = file.fd() < 0 ? errno : 0;
+  if (error == 0) statusOf(file.fd(), info, error);
+  if (error != 0) {
+    fuse_reply_err(request, error);
+    return;
+  }
+  fuse_reply_attr(request, &info, 0);
+}
+
+void slowReadlink(fuse_req_t request, fuse_ino_t ino) {
   count(requests.other);
-  if (size == 0) return -EINVAL;
-  const ssize_t length = ::readlinkat(settings.sourceFd, relative(path), target, size - 1);
-  if (length < 0) return fail();
+  char target[PATH_MAX + 1];
+  const Opened file(ino);
+  const ssize_t length =
+      file.fd() < 0 ? -1 : ::readlinkat(file.fd(), "", target, sizeof target - 1);
+  if (length < 0) {
+    fuse_reply_err(request, errno);
+    return;
+  }
   target[length] = '\0';
-  return 0;
+  fuse_reply_readlink(request, target);
 }
 
-int slowOpen(const char* path, fuse_file_info* file) {
+void slowOpen(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file) {
   count(requests.other);
-  if ((file->flags & O_ACCMODE) != O_RDONLY) return -EROFS;
-  const int fd = ::openat(settings.sourceFd, relative(path), O_RDONLY | O_NOFOLLOW);
-  if (fd < 0) return fail();
+  if ((file->flags & O_ACCMODE) != O_RDONLY) {
+    fuse_reply_err(request, EROFS);
+    return;
+  }
+  const Opened inode(ino);
+  const int fd = inode.fd() < 0 ? -1 : ::open(procPath(inode.fd()).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fuse_reply_err(request, errno);
+    return;
+  }
   file->fh = static_cast<uint64_t>(fd);
-  return 0;
+  fuse_reply_open(request, file);
 }
 
-int slowRead(const char*, char* buffer, std::size_t size, off_t offset, fuse_file_info* file) {
+void slowRead(fuse_req_t request, fuse_ino_t, size_t size, off_t offset, fuse_file_info* file) {
   count(requests.other);
-  const ssize_t got = ::pread(static_cast<int>(file->fh), buffer, size, offset);
-  return got < 0 ? fail() : static_cast<int>(got);
+  std::vector<char> buffer(size);
+  const ssize_t got = ::pread(static_cast<int>(file->fh), buffer.data(), size, offset);
+  if (got < 0) {
+    fuse_reply_err(request, errno);
+    return;
+  }
+  fuse_reply_buf(request, buffer.data(), static_cast<size_t>(got));
 }
 
-int slowRelease(const char*, fuse_file_info* file) {
+void slowRelease(fuse_req_t request, fuse_ino_t, fuse_file_info* file) {
   ::close(static_cast<int>(file->fh));
-  return 0;
+  fuse_reply_err(request, 0);
 }
 
-int slowStatfs(const char*, struct statvfs* info) {
+void slowStatfs(fuse_req_t request, fuse_ino_t) {
   count(requests.other);
-  return ::fstatvfs(settings.sourceFd, info) == 0 ? 0 : fail();
+  struct statvfs info {};
+  if (::fstatvfs(inodes.root.fd, &info) != 0) {
+    fuse_reply_err(request, errno);
+    return;
+  }
+  fuse_reply_statfs(request, &info);
 }
 
-int slowOpendir(const char* path, fuse_file_info* file) {
+// An open folder: its stream, and the entry read but not yet handed out (it did not fit).
+struct OpenFolder {
+  DIR* stream = nullptr;
+  off_t offset = 0;
+  dirent* pending = nullptr;
+};
+
+void slowOpendir(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file) {
   count(requests.other);
-  const int fd = ::openat(settings.sourceFd, relative(path), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return fail();
-  DIR* folder = ::fdopendir(fd);
-  if (folder == nullptr) {
+  const Opened inode(ino);
+  const int fd =
+      inode.fd() < 0 ? -1 : ::openat(inode.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    fuse_reply_err(request, errno);
+    return;
+  }
+  auto* folder = new OpenFolder;
+  folder->stream = ::fdopendir(fd);
+  if (folder->stream == nullptr) {
     const int error = errno;
     ::close(fd);
-    return -error;
+    delete folder;
+    fuse_reply_err(request, error);
+    return;
   }
   file->fh = reinterpret_cast<uint64_t>(folder);
-  return 0;
+  fuse_reply_open(request, file);
 }
 
-// Every entry in one call: the library keeps them and hands them out as the kernel asks. Only
-// the type goes with each name, as a directory entry carries it; the rest needs a lookup.
-int slowReaddir(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info* file,
-                fuse_readdir_flags) {
+// Only the type goes with each name, as a directory entry carries it; the rest needs a lookup.
+void slowReaddir(fuse_req_t request, fuse_ino_t, size_t size, off_t offset, fuse_file_info* file) {
   count(requests.readdir);
-  DIR* folder = reinterpret_cast<DIR*>(file->fh);
-  ::rewinddir(folder);
-  errno = 0;
-  while (const dirent* entry = ::readdir(folder)) {
+  auto* folder = reinterpret_cast<OpenFolder*>(file->fh);
+  if (offset != folder->offset) {
+    ::seekdir(folder->stream, offset);
+    folder->pending = nullptr;
+    folder->offset = offset;
+  }
+  std::vector<char> buffer(size);
+  size_t used = 0;
+  for (;;) {
+    dirent* entry = folder->pending;
+    if (entry == nullptr) {
+      errno = 0;
+      entry = ::readdir(folder->stream);
+      if (entry == nullptr) {
+        if (errno != 0 && used == 0) {
+          fuse_reply_err(request, errno);
+          return;
+        }
+        break;
+      }
+    }
     struct stat info {};
     info.st_ino = entry->d_ino;
     info.st_mode = entry->d_type == DT_UNKNOWN ? 0 : DTTOIF(entry->d_type);
-    if (fill(buffer, entry->d_name, &info, 0, static_cast<fuse_fill_dir_flags>(0)) != 0) break;
+    const off_t next = entry->d_off;
+    const size_t length =
+        fuse_add_direntry(request, buffer.data() + used, size - used, entry->d_name, &info, next);
+    if (length > size - used) {
+      folder->pending = entry;
+      break;
+    }
+    folder->pending = nullptr;
+    used += length;
+    folder->offset = next;
   }
-  return errno != 0 ? fail() : 0;
+  fuse_reply_buf(request, buffer.data(), used);
 }
 
-int slowReleasedir(const char*, fuse_file_info* file) {
-  ::closedir(reinterpret_cast<DIR*>(file->fh));
-  return 0;
+void slowReleasedir(fuse_req_t request, fuse_ino_t, fuse_file_info* file) {
+  auto* folder = reinterpret_cast<OpenFolder*>(file->fh);
+  ::closedir(folder->stream);
+  delete folder;
+  fuse_reply_err(request, 0);
 }
 
 std::string requestCounts() {
@@ -158,42 +385,60 @@ std::string requestCounts() {
          std::to_string(requests.other.load()) + "\n";
 }
 
-int copyOut(const std::string& value, char* buffer, std::size_t size) {
-  if (size == 0) return static_cast<int>(value.size());
-  if (size < value.size()) return -ERANGE;
-  std::memcpy(buffer, value.data(), value.size());
-  return static_cast<int>(value.size());
+// A value's size when `size` is 0, the value itself otherwise.
+void replyValue(fuse_req_t request, const char* value, ssize_t length, size_t size) {
+  if (length < 0) {
+    fuse_reply_err(request, errno);
+  } else if (size == 0) {
+    fuse_reply_xattr(request, static_cast<size_t>(length));
+  } else {
+    fuse_reply_buf(request, value, static_cast<size_t>(length));
+  }
 }
 
-int slowGetxattr(const char* path, const char* name, char* buffer, std::size_t size) {
-  if (std::strcmp(path, "/") == 0 && name == kRequestsAttribute)
-    return copyOut(requestCounts(), buffer, size);
+void slowGetxattr(fuse_req_t request, fuse_ino_t ino, const char* name, size_t size) {
+  if (ino == FUSE_ROOT_ID && name == kRequestsAttribute) {
+    const std::string value = requestCounts();
+    if (size != 0 && size < value.size()) {
+      fuse_reply_err(request, ERANGE);
+      return;
+    }
+    replyValue(request, value.data(), static_cast<ssize_t>(value.size()), size);
+    return;
+  }
   count(requests.getxattr);
-  const ssize_t got = ::lgetxattr(sourcePath(path).c_str(), name, buffer, size);
-  return got < 0 ? fail() : static_cast<int>(got);
+  std::vector<char> value(size);
+  const Opened file(ino);
+  const ssize_t got = file.fd() < 0 ? -1
+                                    : ::getxattr(procPath(file.fd()).c_str(), name,
+                                                 size == 0 ? nullptr : value.data(), size);
+  replyValue(request, value.data(), got, size);
 }
 
-int slowListxattr(const char* path, char* buffer, std::size_t size) {
+void slowListxattr(fuse_req_t request, fuse_ino_t ino, size_t size) {
   count(requests.listxattr);
-  const ssize_t got = ::llistxattr(sourcePath(path).c_str(), buffer, size);
-  return got < 0 ? fail() : static_cast<int>(got);
+  std::vector<char> names(size);
+  const Opened file(ino);
+  const ssize_t got = file.fd() < 0 ? -1
+                                    : ::listxattr(procPath(file.fd()).c_str(),
+                                                  size == 0 ? nullptr : names.data(), size);
+  replyValue(request, names.data(), got, size);
 }
 
-void* slowInit(fuse_conn_info* connection, fuse_config* config) {
-  config->entry_timeout = 0;
-  config->attr_timeout = 0;
-  config->negative_timeout = 0;
-  config->use_ino = 1;
+void slowInit(void*, fuse_conn_info* connection) {
   // Attributes only through lookups, as an entry of a share's listing gives only its name.
   connection->want &= ~static_cast<unsigned>(FUSE_CAP_READDIRPLUS | FUSE_CAP_READDIRPLUS_AUTO);
   // Lookups in one folder run at once instead of one after another.
   if ((connection->capable & FUSE_CAP_PARALLEL_DIROPS) != 0)
     connection->want |= FUSE_CAP_PARALLEL_DIROPS;
-  return nullptr;
 }
 
-fuse_operations operations() {
-  fuse_operations ops{};
+fuse_lowlevel_ops operations() {
+  fuse_lowlevel_ops ops{};
+  ops.init = slowInit;
+  ops.lookup = slowLookup;
+  ops.forget = slowForget;
+  ops.forget_multi = slowForgetMulti;
   ops.getattr = slowGetattr;
   ops.readlink = slowReadlink;
   ops.open = slowOpen;
@@ -205,7 +450,6 @@ fuse_operations operations() {
   ops.opendir = slowOpendir;
   ops.readdir = slowReaddir;
   ops.releasedir = slowReleasedir;
-  ops.init = slowInit;
   return ops;
 }
 
@@ -222,14 +466,13 @@ bool parseDelay(const char* text) {
   char* end = nullptr;
   const double millis = std::strtod(text, &end);
   if (end == text || *end != '\0' || !(millis >= 0) || millis > 60'000) return false;
-  settings.delay = std::chrono::nanoseconds(static_cast<long long>(millis * 1e6));
+  delayEach = std::chrono::nanoseconds(static_cast<long long>(millis * 1e6));
   return true;
 }
 
-// Mounts and serves until unmounted. The loop is run here rather than through fuse_main, whose
-// libfuse 3.14.0 form drops the command line's max_threads and serves on at most ten threads,
-// which would queue concurrent lookups instead of overlapping them.
-int serve(std::vector<char*>& arguments, const fuse_operations& ops, bool threadsGiven) {
+// Mounts and serves until unmounted, on up to max_threads threads, every one of them kept
+// (libfuse would otherwise end all but ten idle ones and start them again under load).
+int serve(std::vector<char*>& arguments, bool threadsGiven) {
   fuse_args args = FUSE_ARGS_INIT(static_cast<int>(arguments.size()), arguments.data());
   fuse_cmdline_opts options{};
   if (fuse_parse_cmdline(&args, &options) != 0 || options.mountpoint == nullptr) {
@@ -237,20 +480,25 @@ int serve(std::vector<char*>& arguments, const fuse_operations& ops, bool thread
     return usage(arguments.front(), 2);
   }
   int status = 1;
-  fuse* system = fuse_new(&args, &ops, sizeof ops, nullptr);
-  if (system != nullptr && fuse_mount(system, options.mountpoint) == 0) {
-    if (fuse_daemonize(options.foreground) == 0 &&
-        fuse_set_signal_handlers(fuse_get_session(system)) == 0) {
-      fuse_loop_config* loop = fuse_loop_cfg_create();
-      fuse_loop_cfg_set_max_threads(loop, threadsGiven ? options.max_threads : kThreads);
-      fuse_loop_cfg_set_clone_fd(loop, static_cast<unsigned>(options.clone_fd));
-      status = options.singlethread ? fuse_loop(system) : fuse_loop_mt(system, loop);
-      fuse_loop_cfg_destroy(loop);
-      fuse_remove_signal_handlers(fuse_get_session(system));
+  const fuse_lowlevel_ops ops = operations();
+  fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, nullptr);
+  if (session != nullptr && fuse_set_signal_handlers(session) == 0) {
+    if (fuse_session_mount(session, options.mountpoint) == 0) {
+      if (fuse_daemonize(options.foreground) == 0) {
+        fuse_loop_config* loop = fuse_loop_cfg_create();
+        const unsigned threads = threadsGiven ? options.max_threads : kThreads;
+        fuse_loop_cfg_set_max_threads(loop, threads);
+        fuse_loop_cfg_set_idle_threads(loop, threads);
+        fuse_loop_cfg_set_clone_fd(loop, static_cast<unsigned>(options.clone_fd));
+        status =
+            options.singlethread ? fuse_session_loop(session) : fuse_session_loop_mt(session, loop);
+        fuse_loop_cfg_destroy(loop);
+      }
+      fuse_session_unmount(session);
     }
-    fuse_unmount(system);
+    fuse_remove_signal_handlers(session);
   }
-  if (system != nullptr) fuse_destroy(system);
+  if (session != nullptr) fuse_session_destroy(session);
   std::free(options.mountpoint);
   fuse_opt_free_args(&args);
   return status == 0 ? 0 : 1;
@@ -269,7 +517,7 @@ int main(int argc, char** argv) {
       if (!parseDelay(argv[i] + std::strlen("--delay-ms="))) return usage(argv[0], 2);
     } else if (argument == "--delay-ms") {
       if (i + 1 == argc || !parseDelay(argv[++i])) return usage(argv[0], 2);
-    } else if (source == nullptr && argument.front() != '-') {
+    } else if (source == nullptr && !argument.empty() && argument.front() != '-') {
       source = argv[i];
     } else {
       threadsGiven = threadsGiven || argument.find("max_threads") != std::string_view::npos;
@@ -278,21 +526,39 @@ int main(int argc, char** argv) {
   }
   if (source == nullptr || fuseArguments.size() < 2) return usage(argv[0], 2);
 
-  char* absolute = ::realpath(source, nullptr);
-  if (absolute == nullptr) {
+  const int root = ::open(source, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat info {};
+  if (root < 0 || ::fstat(root, &info) != 0) {
     std::fprintf(stderr, "%s: %s: %s\n", argv[0], source, std::strerror(errno));
     return 1;
   }
-  settings.source = absolute;
-  std::free(absolute);
-  settings.sourceFd = ::open(settings.source.c_str(), O_RDONLY | O_DIRECTORY);
-  if (settings.sourceFd < 0) {
+  inodes.root = {root, {}, {}, 1};
+  inodes.rootDevice = info.st_dev;
+  inodes.rootNumber = info.st_ino;
+  sourceFd = ::open(source, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (sourceFd < 0) {
     std::fprintf(stderr, "%s: %s: %s\n", argv[0], source, std::strerror(errno));
     return 1;
   }
 
+  // Each file the kernel holds keeps a descriptor here: as many as the system allows (root
+  // may raise the hard limit up to fs.nr_open).
+  struct rlimit files {};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    const struct rlimit most { 1 << 20, 1 << 20 };
+    if (::setrlimit(RLIMIT_NOFILE, &most) != 0 && files.rlim_cur < files.rlim_max) {
+      files.rlim_cur = files.rlim_max;
+      ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+  }
+  struct sigaction off {};
+  off.sa_handler = delayOff;
+  struct sigaction on {};
+  on.sa_handler = delayOn;
+  ::sigaction(SIGUSR1, &off, nullptr);
+  ::sigaction(SIGUSR2, &on, nullptr);
+
   static char readOnly[] = "-oro,fsname=tessaview-slow-fs,subtype=tessaview-slow-fs";
   fuseArguments.push_back(readOnly);
-  const fuse_operations ops = operations();
-  return serve(fuseArguments, ops, threadsGiven);
+  return serve(fuseArguments, threadsGiven);
 }

@@ -172,6 +172,25 @@ long offsetOfLocalTime(DateTime date) {
   return found.value_or(candidates[1].value_or(0));
 }
 
+// Whether the terminal form of a text is the text itself: nothing in it that displayField
+// escapes (tab, newline, backslash, the C0 and C1 controls, DEL, the bidirectional embeddings,
+// overrides and isolates, a surrogate without its partner).
+bool shownAsIs(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x20 || unit == u'\\' || (unit >= 0x7F && unit <= 0x9F) ||
+        (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069))
+      return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ListPrinter::jsonString(std::u16string_view text) {
@@ -355,48 +374,67 @@ void ListPrinter::printJson(std::FILE* out, std::string_view outputName) const {
   write(out, block, outputName);
 }
 
+// Two passes over the rows, the cells made afresh in each: the first measures the columns, the
+// second prints. Nothing is kept for a row, so a large folder's table needs no more memory than
+// its listing (a table of every cell took some 300 bytes a row).
 void ListPrinter::printTable(std::FILE* out, std::string_view outputName) const {
   const auto headers = listView_.ColumnHeaders();
-  const auto items = listView_.ListItems();
-  const int columnCount =
-      std::min<int>(kColumnCount, headers->Count()) + (options_.withTag ? 1 : 0);
+  const int32_t count = listView_.ListItems()->Count();
+  const int textColumns = std::min<int>(kColumnCount, headers->Count());
+  const int columnCount = textColumns + (options_.withTag ? 1 : 0);
 
-  // Every cell as shown, the captions first, to measure the columns before printing.
-  std::vector<std::vector<std::u16string>> table;
   std::vector<std::u16string> captions;
-  for (int column = 1; column <= std::min<int>(kColumnCount, headers->Count()); ++column) {
+  std::vector<bool> rightAligned;
+  for (int column = 1; column <= textColumns; ++column) {
     captions.push_back(headers->Item(column)->Text());
+    rightAligned.push_back(headers->Item(column)->Alignment() == ColumnAlignment::Right);
   }
-  if (options_.withTag) captions.push_back(u"Tag");
-  table.push_back(std::move(captions));
-  for (int32_t k = 1; k <= items->Count(); ++k) {
-    std::vector<std::u16string> cells;
-    for (int column = 0; column < columnCount - (options_.withTag ? 1 : 0); ++column) {
-      cells.push_back(decodeFileName(displayField(listView_.textAt(k, column))));
-    }
-    if (options_.withTag) cells.emplace_back(listView_.textAt(k, ListView::kTagColumn));
-    table.push_back(std::move(cells));
+  if (options_.withTag) {
+    captions.push_back(u"Tag");
+    rightAligned.push_back(false);
   }
+  // A cell as shown: the texts escaped for the terminal (most need no escape, and are shown in
+  // place), the Tag as it is.
+  auto cell = [this, textColumns](int32_t position, int column,
+                                  std::u16string& scratch) -> std::u16string_view {
+    if (column >= textColumns) return listView_.textAt(position, ListView::kTagColumn);
+    const std::u16string_view text = listView_.textAt(position, column);
+    if (shownAsIs(text)) return text;
+    scratch = decodeFileName(displayField(text));
+    return scratch;
+  };
 
   std::vector<std::size_t> widths(static_cast<std::size_t>(columnCount), 0);
-  for (const auto& cells : table) {
-    for (std::size_t c = 0; c < cells.size(); ++c)
-      widths[c] = std::max(widths[c], displayWidth(cells[c]));
+  for (int column = 0; column < columnCount; ++column)
+    widths[column] = displayWidth(captions[column]);
+  std::u16string scratch;
+  for (int32_t position = 1; position <= count; ++position) {
+    for (int column = 0; column < columnCount; ++column)
+      widths[column] = std::max(widths[column], displayWidth(cell(position, column, scratch)));
   }
-  for (const auto& cells : table) {
-    std::string line;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      const bool rightAligned =
-          c < static_cast<std::size_t>(headers->Count()) &&
-          headers->Item(static_cast<int32_t>(c) + 1)->Alignment() == ColumnAlignment::Right;
-      const std::string padding(widths[c] - displayWidth(cells[c]), ' ');
-      if (c > 0) line += "  ";
-      line += rightAligned ? padding + toDisplayUtf8(cells[c]) : toDisplayUtf8(cells[c]) + padding;
+
+  std::string block;
+  auto appendLine = [&](auto&& cellText) {
+    const std::size_t lineStart = block.size();
+    for (int column = 0; column < columnCount; ++column) {
+      const std::u16string_view text = cellText(column);
+      const std::size_t padding = widths[column] - displayWidth(text);
+      if (column > 0) block += "  ";
+      if (rightAligned[column]) block.append(padding, ' ');
+      block += toDisplayUtf8(text);
+      if (!rightAligned[column]) block.append(padding, ' ');
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    line += '\n';
-    write(out, line, outputName);
-  }
+    while (block.size() > lineStart && block.back() == ' ') block.pop_back();
+    block += '\n';
+    if (block.size() >= kBlockBytes) {
+      write(out, block, outputName);
+      block.clear();
+    }
+  };
+  appendLine([&captions](int column) { return std::u16string_view(captions[column]); });
+  for (int32_t position = 1; position <= count; ++position)
+    appendLine([&cell, &scratch, position](int column) { return cell(position, column, scratch); });
+  write(out, block, outputName);
 }
 
 }  // namespace tessaview

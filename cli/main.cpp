@@ -290,12 +290,17 @@ FormControl& savedControl(HeadlessContainer& site, const std::optional<std::stri
 
 // Lists once: Path and Pattern are entries of the set the control reads, which fills no list,
 // and the one Refresh after it lists the folder with both.
+// An entry the control cannot read is named with its control, as the form reader names entries.
 void loadAndList(HeadlessContainer& site, Tessaview& control, const Arguments& arguments,
-                 const PropertyBag& savedSet) {
-  PropertyBag applied = savedSet;
+                 const FormControl& saved) {
+  PropertyBag applied = saved.properties;
   applied.setEntry(u"Path", Variant(decodeFileName(arguments.folder)));
   if (arguments.pattern) applied.setEntry(u"Pattern", Variant(decodeFileName(*arguments.pattern)));
-  site.load(applied);
+  try {
+    site.load(applied);
+  } catch (const RuntimeError& failure) {
+    throw failure.at("control \"" + toDisplayUtf8(saved.name) + "\"", ", ");
+  }
   control.Refresh();
 }
 
@@ -343,7 +348,7 @@ int run(const Arguments& arguments) {
   try {
     FormFile form;
     FormControl& saved = savedControl(site, arguments.formFile, form);
-    loadAndList(site, control, arguments, saved.properties);
+    loadAndList(site, control, arguments, saved);
     if (arguments.sortColumn != 0) sortByColumn(control, arguments.sortColumn, arguments.reverse);
     for (int column : arguments.clicks) {
       control.listView().raiseColumnClick(control.ColumnHeaders()->Item(column));

@@ -446,6 +446,18 @@ class FormClassTest(FolderCase):
         self.assertIn(b'control "N\\x1b[31m"', completed.stderr)
         self.assertIn(b'class "E\\x1b]0;title\\x07\\u009b2J\\u202e"', completed.stderr)
 
+    def test_an_entry_of_the_wrong_type_is_named_with_its_control(self):
+        form = self.make_form("typed.json", [
+            {"name": "Tessaview1", "class": "Velmont.Tessaview", "left": 0, "top": 0,
+             "width": 2000, "height": 2000,
+             "properties": [{"name": "Enabled", "type": "text", "value": "very"}]}])
+        completed = run("--form", form, "--tsv", self.folder)
+        self.assertEqual(completed.returncode, 1)
+        self.assertEqual(completed.stdout, b"")
+        self.assertEqual(completed.stderr,
+                         b'tessaview-list: error 13: Type mismatch: control "Tessaview1", '
+                         b'entry "Enabled": a text does not read as this entry\'s type\n')
+
     def test_the_control_of_this_class_is_found_among_others(self):
         self.make_file("a.txt")
         self.make_file("b.exe")

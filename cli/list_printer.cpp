@@ -359,7 +359,14 @@ void ListPrinter::printJson(std::FILE* out, std::string_view outputName) const {
     block += ",\"date\":";
     textOrNull(date, listed);
     block += ",\"time\":";
-    block += listed ? "\"" + isoTime(date) + "\"" : std::string("null");
+    if (listed) {
+      // Appended piece by piece: GCC 12 reports a false -Wrestrict in "\"" + std::string&&.
+      block += '"';
+      block += isoTime(date);
+      block += '"';
+    } else {
+      block += "null";
+    }
     block += ",\"attributes\":";
     textOrNull(attributes, listed);
     block += ",\"tag\":";

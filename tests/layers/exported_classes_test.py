@@ -75,8 +75,9 @@ def owner_of(symbol):
     if not name.startswith("tessaview::") or "::operator" in name:
         return None
     parts = name.split("::")[1:]
-    # A namespace below tessaview (tessaview::error::...) is part of the name.
-    while len(parts) > 1 and parts[0][:1].islower() and not parts[1][:1].isupper() and len(parts) > 2:
+    # A namespace below tessaview (tessaview::saved_set::merged) is not: the class or function
+    # after it is the owner.
+    while len(parts) > 1 and parts[0][:1].islower():
         parts = parts[1:]
     return parts[0] if parts else None
 

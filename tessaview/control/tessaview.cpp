@@ -223,12 +223,14 @@ void Tessaview::setFileName(const std::u16string&) {
 }
 
 void Tessaview::setPattern(const std::u16string& New_Pattern) {
+  refuseDuringListing();
   pattern_ = New_Pattern;
   Refresh();
   site_.PropertyChanged(nameOf(Member::Pattern));
 }
 
 void Tessaview::setPath(const std::u16string& New_Path) {
+  refuseDuringListing();
   path_ = New_Path;
   Refresh();
   site_.PropertyChanged(nameOf(Member::Path));
@@ -266,26 +268,107 @@ void Tessaview::setListingProgressHook(ListingProgressHook hook,
   progressInterval_ = interval;
 }
 
-void Tessaview::LoadFileList() {
-  // Memory running out while the names are read, ordered or looked up leaves the list as it
-  // was; while the rows are added, it ends the list there.
-  outOfMemoryAsError("listing " + toDisplayUtf8(path_), [this] { listFolder(); });
+void Tessaview::refuseDuringListing() const {
+  if (listing_) {
+    throw RuntimeError(error::CannotPerformRequestedOperation,
+                       "a listing of " + toDisplayUtf8(path_) + " is under way");
+  }
 }
 
-void Tessaview::listFolder() {
-  const auto started = std::chrono::steady_clock::now();
-  File1.setPath(path_);
-  File1.setPattern(pattern_);
-  // File1 opened the folder once and looked every file up relative to it; the rows are built
-  // from those look-ups, so a file gives its row from the folder that was listed. Once they are
-  // taken, File1 keeps only the names.
-  const FileListBox::Rows rows = File1.takeRows();
-  if (rows.size() == 0) {
+std::shared_ptr<Tessaview::PreparedListing> Tessaview::prepareListing(
+    std::u16string path, std::u16string pattern) const {
+  auto listing = std::make_shared<PreparedListing>();
+  listing->path_ = std::move(path);
+  listing->pattern_ = std::move(pattern);
+  listing->files_.setLookUpThreads(File1.lookUpThreads());
+  return listing;
+}
+
+void Tessaview::PreparedListing::run() noexcept {
+  started_ = std::chrono::steady_clock::now();
+  files_.setStopFlag(&stop);
+  // Memory running out while the names are read, ordered or looked up leaves the list as it was.
+  try {
+    files_.setPath(path_);
+    files_.setPattern(pattern_);
+    // The box opened the folder once and looked every file up relative to it; the rows are
+    // built from those look-ups, so a file gives its row from the folder that was listed. Once
+    // they are taken, the box keeps only the names.
+    rows_.emplace(files_.takeRows());
+    if (ordered_ && rows_->size() > 0) order_ = rowOrder(*rows_);
+  } catch (const std::bad_alloc&) {
+    error_ = std::make_exception_ptr(
+        RuntimeError(error::OutOfMemory, "listing " + toDisplayUtf8(path_)));
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+  files_.setStopFlag(nullptr);
+}
+
+void Tessaview::completeListing(PreparedListing& listing, std::u16string_view changed) {
+  refuseDuringListing();
+  path_ = listing.path_;
+  pattern_ = listing.pattern_;
+  applyListing(listing);
+  if (!changed.empty()) site_.PropertyChanged(changed);
+}
+
+void Tessaview::runListingWork(PreparedListing& listing) {
+  // No listing starts from the host while this one's work runs.
+  struct UnderWay {
+    bool& flag;
+    explicit UnderWay(bool& f) : flag(f) { flag = true; }
+    ~UnderWay() { flag = false; }
+  } underWay(listing_);
+  if (runner_ == nullptr) {
+    listing.files_.setProgressHook(progress_, progressInterval_);
+    listing.run();
+    return;
+  }
+  // The work reports to the runner, which hands the latest report to the hook on this thread.
+  if (progress_) {
+    listing.files_.setProgressHook(
+        [&listing, runner = runner_](const ListingProgress& progress) {
+          {
+            const std::lock_guard lock(listing.progressMutex_);
+            listing.progress_ = progress;
+          }
+          runner->progressWaiting();
+        },
+        progressInterval_);
+  }
+  runner_->runListing([&listing] { listing.run(); }, listing.stop,
+                      [this, &listing] {
+                        std::optional<ListingProgress> latest;
+                        {
+                          const std::lock_guard lock(listing.progressMutex_);
+                          latest.swap(listing.progress_);
+                        }
+                        if (latest && progress_) progress_(*latest);
+                      });
+}
+
+void Tessaview::LoadFileList() {
+  refuseDuringListing();
+  const std::shared_ptr<PreparedListing> listing = prepareListing(path_, pattern_);
+  runListingWork(*listing);
+  // Memory running out while the rows are added ends the list there.
+  outOfMemoryAsError("listing " + toDisplayUtf8(path_), [&] { applyListing(*listing); });
+}
+
+void Tessaview::applyListing(PreparedListing& listing) {
+  if (listing.error_) std::rethrow_exception(listing.error_);
+  const auto started = listing.started_;
+  // The rows' names lie in the box's buffers, which move with it.
+  File1 = std::move(listing.files_);
+  File1.setProgressHook(progress_, progressInterval_);
+  const FileListBox::Rows& rows = *listing.rows_;
+  const std::vector<int32_t> order = std::move(listing.order_);
+  if (order.empty()) {
     ListView1.ListItems()->Clear();
     clickedValueColumn_ = -1;
     return;
   }
-  const std::vector<int32_t> order = rowOrder(rows);
 
   UpdateBatch batch(ListView1);
   ListView1.ListItems()->Clear();
@@ -559,6 +642,7 @@ void Tessaview::applyUpdates(std::vector<RowUpdate>& updates) {
 }
 
 void Tessaview::updateNames(std::span<const std::string> nameBytes) {
+  refuseDuringListing();
   if (tooManyForInPlace(nameBytes.size(), ListView1.ListItems()->Count())) {
     LoadFileList();
     return;
@@ -599,11 +683,15 @@ void Tessaview::updateNames(std::span<const std::string> nameBytes) {
 }
 
 void Tessaview::refreshInPlace() {
-  outOfMemoryAsError("listing " + toDisplayUtf8(path_), [this] {
-    File1.setPath(path_);
-    File1.setPattern(pattern_);
-    std::optional<FileListBox::Rows> listed(File1.takeRows());
-    const FileListBox::Rows& fresh = *listed;
+  refuseDuringListing();
+  const std::shared_ptr<PreparedListing> listing = prepareListing(path_, pattern_);
+  listing->ordered_ = false;
+  runListingWork(*listing);
+  if (listing->error_) std::rethrow_exception(listing->error_);
+  File1 = std::move(listing->files_);
+  File1.setProgressHook(progress_, progressInterval_);
+  outOfMemoryAsError("listing " + toDisplayUtf8(path_), [&] {
+    const FileListBox::Rows& fresh = *listing->rows_;
     const int32_t count = ListView1.ListItems()->Count();
     // The fresh names by name, and the rows' names: what went, what came, what changed.
     std::unordered_map<std::u16string_view, std::size_t> freshIndex;
@@ -652,7 +740,7 @@ void Tessaview::refreshInPlace() {
       if (update.listed) updates.push_back(std::move(update));
     }
     if (tooManyForInPlace(updates.size(), count)) {
-      listed.reset();
+      listing->rows_.reset();
       LoadFileList();
       return;
     }

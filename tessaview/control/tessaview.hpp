@@ -1,8 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "tessaview/automation/automation.hpp"
 #include "tessaview/automation/container.hpp"
 #include "tessaview/automation/variant.hpp"
+#include "tessaview/control/listing_runner.hpp"
 #include "tessaview/files/file_list_box.hpp"
 #include "tessaview/listview/list_view.hpp"
 #include "tessaview/tessaview_control_export.hpp"
@@ -107,6 +112,44 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
   // The folder listed is no more: its rows go. No error; Path stays.
   void folderGone();
 
+  // Where a listing's work runs while the control waits for it (see ListingRunner); null, the
+  // default, runs it on the calling thread. While a listing runs, an assignment of Path or
+  // Pattern and Refresh raise 17 and change nothing.
+  void setListingRunner(ListingRunner* runner) { runner_ = runner; }
+  bool listingUnderWay() const { return listing_; }
+
+  // A listing made apart from the control, for a host that lists without waiting: made on the
+  // control's thread with its listing settings, run() on any thread (and stopped early through
+  // `stop`, which makes it end with 18), then completed back on the control's thread. It
+  // reports no progress while it reads; adding its rows does, as any listing's.
+  class TESSAVIEW_CONTROL_EXPORT PreparedListing {
+   public:
+    void run() noexcept;
+    std::atomic<bool> stop{false};
+    const std::u16string& path() const { return path_; }
+    const std::u16string& pattern() const { return pattern_; }
+
+   private:
+    friend class Tessaview;
+    // The latest progress the work reported, waiting for the thread that waits for it.
+    std::mutex progressMutex_;
+    std::optional<ListingProgress> progress_;
+    std::u16string path_;
+    std::u16string pattern_;
+    FileListBox files_;
+    std::optional<FileListBox::Rows> rows_;
+    bool ordered_ = true;  // the rows' name order is wanted
+    std::vector<int32_t> order_;
+    std::exception_ptr error_;
+    std::chrono::steady_clock::time_point started_;
+  };
+  std::shared_ptr<PreparedListing> prepareListing(std::u16string path,
+                                                  std::u16string pattern) const;
+  // Stores the listing's Path and Pattern and builds its rows as an assignment does, telling
+  // the site that `changed` changed (none when empty); a listing that failed or was stopped
+  // raises its error with the rows as they were. Raises 17 while another listing runs.
+  void completeListing(PreparedListing& listing, std::u16string_view changed);
+
   // Design size of a newly placed control and of its list view, in twips.
   static constexpr int kDesignWidthTwips = 4800;
   static constexpr int kDesignHeightTwips = 3600;
@@ -115,7 +158,12 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
 
  private:
   void LoadFileList();
-  void listFolder();
+  // Raises 17 while a listing runs.
+  void refuseDuringListing() const;
+  // Runs the listing's work, through the runner where there is one.
+  void runListingWork(PreparedListing& listing);
+  // The rows of a listing that ended, or its error.
+  void applyListing(PreparedListing& listing);
   // The row of one of File1's names, from the look-up File1 made of it. loweredExtension is
   // room for an extension that has letters to lower, reused from row to row.
   void AddFileItem(const FileListBox::Rows::Row& row, std::u16string& loweredExtension);
@@ -149,6 +197,8 @@ class TESSAVIEW_CONTROL_EXPORT Tessaview : public UserControl,
   FileListBox File1;
   ListingProgressHook progress_;
   std::chrono::nanoseconds progressInterval_ = kProgressInterval;
+  ListingRunner* runner_ = nullptr;
+  bool listing_ = false;  // a listing's work is under way
   std::u16string path_;
   std::u16string fileName_;
   std::u16string pattern_;

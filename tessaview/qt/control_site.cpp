@@ -12,6 +12,7 @@
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/accessibility.hpp"
+#include "tessaview/qt/internal/listing_wait.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
@@ -45,6 +46,9 @@ void ControlSite::createTessaview(PropertyBag* savedSet) {
   control_->setListingProgressHook([widget = listViewWidget_](const ListingProgress& progress) {
     widget->showListingProgress(progress);
   });
+  listingWait_ = std::make_unique<ListingWait>(
+      [widget = listViewWidget_](bool serving) { widget->setServingListing(serving); });
+  control_->setListingRunner(listingWait_.get());
   listViewWidget_->setCommands(
       {.refresh = [this] { control_->Refresh(); },
        .folder = [this] { return control_->Path(); },

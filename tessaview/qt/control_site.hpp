@@ -19,6 +19,7 @@ namespace tessaview {
 class ListViewWidget;
 class PropertyBag;
 class RunTimeErrorReport;
+class ListingWait;
 class Tessaview;
 
 // The site of one control on a form: the control's surface, a widget measuring in pixels, and the
@@ -81,6 +82,8 @@ class TESSAVIEW_QT_EXPORT ControlSite : public QWidget, public Container {
   std::shared_ptr<Font> ambientFont_;
   mutable std::optional<std::u16string> appPath_;
   std::unique_ptr<Tessaview> control_;
+  // Runs the control's listings on a thread of their own while the window is served.
+  std::unique_ptr<ListingWait> listingWait_;
   ListViewWidget* listViewWidget_ = nullptr;
   std::vector<std::pair<int32_t, EventHandler>> handlers_;
   std::vector<std::u16string> propertyChanges_;

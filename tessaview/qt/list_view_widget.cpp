@@ -638,6 +638,11 @@ void ListViewWidget::setWatching(bool watching) {
 }
 
 void ListViewWidget::applyFolderChanges(const std::vector<FolderChange>& changes) {
+  // A listing under way refuses another: the changes are applied once it has ended.
+  if (servingListing_) {
+    QTimer::singleShot(kWatchRetry, this, [this, changes] { applyFolderChanges(changes); });
+    return;
+  }
   // What the burst comes to: the folder gone (and back, perhaps), changes lost, or names.
   bool gone = false;
   bool relist = false;
@@ -825,7 +830,8 @@ void ListViewWidget::showListingProgress(const ListingProgress& progress) {
   if (!listingTime_.isValid()) {
     listingTime_.start();
     // A posted call runs only once the listing has returned to the event loop: it ends the show.
-    QTimer::singleShot(0, this, [this] { endListingProgress(); });
+    // A served listing ends it when the wait ends.
+    if (!servingListing_) QTimer::singleShot(0, this, [this] { endListingProgress(); });
   }
   // A report says how long the listing has run; one that does not (0) came at least a progress
   // interval after the listing began.
@@ -842,6 +848,11 @@ void ListViewWidget::showListingProgress(const ListingProgress& progress) {
   // Painted now: repaint() runs no input and no timer, so no host code runs in the listing.
   viewport()->repaint();
   emit listingProgressShown(progressText_);
+}
+
+void ListViewWidget::setServingListing(bool serving) {
+  servingListing_ = serving;
+  if (!serving) endListingProgress();
 }
 
 void ListViewWidget::endListingProgress() {

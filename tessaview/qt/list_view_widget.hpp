@@ -84,6 +84,11 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   // letting input or timers run in the middle of the listing. Both go when the listing has
   // returned to the event loop.
   void showListingProgress(const ListingProgress& progress);
+  // While a listing's work runs on a thread of its own and the window is served meanwhile
+  // (ListingWait), the progress shown stays until the wait ends, and a change the watch sees
+  // waits for the listing to end.
+  void setServingListing(bool serving);
+  bool servingListing() const { return servingListing_; }
   static constexpr std::chrono::milliseconds kProgressDelay{250};
   void setProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
   // The progress shown, "" when none.
@@ -166,7 +171,9 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   void moveByKey(QKeyEvent* event);
   // Watches the folder the rows now come from, when watching.
   void followListedFolder();
+  // Applies a burst of the watch's changes, once any listing under way has ended.
   void applyFolderChanges(const std::vector<FolderChange>& changes);
+  static constexpr std::chrono::milliseconds kWatchRetry{100};
   void showFolderGone();
   void setEmptyText(const QString& text);
   // The selected rows from the top of the list down (a selection keeps the order it was made in).
@@ -190,6 +197,7 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   QElapsedTimer listingTime_;
   std::chrono::milliseconds progressDelay_ = kProgressDelay;
   QString progressText_;
+  bool servingListing_ = false;
   bool busyCursor_ = false;
   // The rows selected, by handle, so that a sort keeps them selected wherever they move.
   std::vector<ListItem> selectedRows_;

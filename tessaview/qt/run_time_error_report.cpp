@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tessaview/base/text.hpp"
+#include "tessaview/qt/internal/listing_wait.hpp"
 
 namespace tessaview {
 
@@ -33,6 +34,8 @@ void RunTimeErrorReport::notice(const RuntimeError& error) {
 }
 
 void RunTimeErrorReport::report(const RuntimeError& error) {
+  // A listing stopped because its window is closing: the program is ending, not failing.
+  if (error.number() == error::UserInterrupt && ListingWait::takeStoppedByClose()) return;
   if (handler_ && handler_(error)) return;
   const QString message = QString::fromUtf8(error.what());
   // Escaped as for any terminal: the message may quote names a form file or a folder chose.

@@ -154,7 +154,7 @@ class SlowMount {
   bool mounted_ = false;
 };
 
-TEST_F(ListViewWidgetProgressTest, OverASlowFileSystemProgressMovesAndNoInputOrTimerRunsMeanwhile) {
+TEST_F(ListViewWidgetProgressTest, OverASlowFileSystemProgressMovesTimersRunAndKeysWait) {
   const int fuse = ::open("/dev/fuse", O_RDWR);
   if (fuse < 0) GTEST_SKIP() << "no /dev/fuse to mount the slow file system on";
   ::close(fuse);
@@ -174,13 +174,24 @@ TEST_F(ListViewWidgetProgressTest, OverASlowFileSystemProgressMovesAndNoInputOrT
   silent->control().setListingProgressHook(nullptr);
   silent->control().setPath(folder);
 
-  // The site as a host has it: its own progress hook, the widget's own delay.
+  // The site as a host has it: its own progress hook, the widget's own delay. Four look-up
+  // threads, so that the listing runs long enough for the delay.
   auto shown = newSite();
+  shown->control().setListingThreads(4);
   ListViewWidget& widget = shown->listViewWidget();
   int keysRaised = 0;
   shown->connectEvent(u"KeyDown", [&](auto) { ++keysRaised; });
+  // A host's timer runs while the listing does; a listing it starts is refused.
   bool timerRan = false;
-  QTimer::singleShot(0, [&] { timerRan = true; });
+  int refusal = 0;
+  QTimer::singleShot(0, [&] {
+    timerRan = true;
+    try {
+      shown->control().Refresh();
+    } catch (const RuntimeError& error) {
+      refusal = error.number();
+    }
+  });
   QApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
   struct Shown {
     QString text;
@@ -207,12 +218,13 @@ TEST_F(ListViewWidgetProgressTest, OverASlowFileSystemProgressMovesAndNoInputOrT
   for (const Shown& report : progress) {
     EXPECT_TRUE(report.busy) << report.text.toStdString();
     EXPECT_EQ(report.keysRaised, 0) << report.text.toStdString();
-    EXPECT_FALSE(report.timerRan) << report.text.toStdString();
   }
+  EXPECT_TRUE(progress.back().timerRan);
+  EXPECT_EQ(refusal, error::CannotPerformRequestedOperation);
   EXPECT_EQ(stateOf(*shown), stateOf(*silent));
 
-  // The key and the timer were held back, not lost: they run once the listing has returned.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return timerRan && keysRaised == 1; }));
+  // The key was held back, not lost: it reaches the control once the listing has returned.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return keysRaised == 1; }));
   ASSERT_TRUE(QTest::qWaitFor([&] { return widget.progressText().isEmpty(); }));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
+#include <memory>
+#include <string>
 
 #include "tessaview/tessaview_qt_export.hpp"
 
@@ -53,6 +55,11 @@ class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   // Opt-in, off by default: the list refreshes itself when files appear, disappear or change in
   // the listed folder, keeping the selection, the current row and the scroll position by name.
   Q_PROPERTY(bool watching READ isWatching WRITE setWatching NOTIFY watchingChanged)
+  // Opt-in, off by default: setPath, setPattern and refresh start the listing on a thread of its
+  // own and return at once; the rows appear when it ends, which listingFinished tells, and a
+  // newer request stops an older one (whose rows never appear). The host's window stays usable
+  // meanwhile. The control's own members (control()) stay synchronous.
+  Q_PROPERTY(bool asynchronous READ isAsynchronous WRITE setAsynchronous NOTIFY asynchronousChanged)
 
  public:
   explicit TessaviewWidget(QWidget* parent = nullptr);
@@ -65,6 +72,10 @@ class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   void setMultiSelection(bool multiSelection);
   bool isWatching() const;
   void setWatching(bool watching);
+  bool isAsynchronous() const { return asynchronous_; }
+  void setAsynchronous(bool asynchronous);
+  // Whether an asynchronous listing is under way.
+  bool isListing() const { return pending_ != nullptr; }
 
   int rowCount() const;
   // The path of the file at a row (from 0) of model(), "" for a row that is not there.
@@ -93,12 +104,15 @@ class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   void setPath(const QString& path);
   // Lists Path again with Pattern.
   void refresh();
+  // Stops an asynchronous listing under way: it ends with error 18 and the rows as they were.
+  void stopListing();
 
  signals:
   void pathChanged(const QString& path);
   void patternChanged(const QString& pattern);
   void multiSelectionChanged(bool multiSelection);
   void watchingChanged(bool watching);
+  void asynchronousChanged(bool asynchronous);
   // A listing finished, started here or by an assignment of Path or Pattern to control().
   void listingFinished(int rowCount);
   // A file was activated: double-clicked, or Enter pressed on it (as the platform's style says).
@@ -124,12 +138,21 @@ class TESSAVIEW_QT_EXPORT TessaviewWidget : public QWidget {
   // Emits the notify signal of every property whose value changed since it was last told.
   void tellChangedProperties();
   QString filePathAt(const QModelIndex& index) const;
+  // The asynchronous mode: a listing of path with pattern starts, stopping any under way; once
+  // it ends, `changed` ("Path", "Pattern" or "" for a refresh) is told as an assignment tells it.
+  void startListing(std::u16string path, std::u16string pattern, std::u16string changed);
+  struct Pending;
+  void finishListing(const std::shared_ptr<Pending>& pending);
+  class Lister;
 
   RunTimeErrorReport* errors_;
   ControlSite* site_;
   QString toldPath_;
   QString toldPattern_;
   bool toldMultiSelection_ = false;
+  bool asynchronous_ = false;
+  std::shared_ptr<Pending> pending_;  // the asynchronous listing whose rows are awaited
+  std::unique_ptr<Lister> lister_;    // the thread asynchronous listings run on
 };
 
 }  // namespace tessaview

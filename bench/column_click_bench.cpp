@@ -1,7 +1,7 @@
 // A column click on the control, per column, at 100k and 1M rows, each beside its baseline in the
 // same run: a std::stable_sort of that column's own sort keys, in the order the click finds the
-// rows, in a plain array (20-character arrays for the size and date keys, std::u16string for the
-// texts of the other columns). Ratios are of this thread's CPU time. Counters: ratio_to_stable_sort (aim 1.5 or below) and, for the
+// rows, in a plain array (arrays of 20 characters for the size keys and of 25 for the date keys,
+// std::u16string for the texts of the other columns). Ratios are of this thread's CPU time. Counters: ratio_to_stable_sort (aim 1.5 or below) and, for the
 // 1M cases, ratio_to_100k (aim below 13).
 //
 // The rows are those of a listing (name, extension, size, date text, flags and the date key as
@@ -97,7 +97,7 @@ struct ListedControl {
         texts.push_back(rightAligned(item.SubItems(2)));
       } else if (column == kDateColumn) {
         DateSortKeyField field;
-        texts.emplace_back(dateSortKey(item.Tag(), field));
+        texts.emplace_back(dateSortKey(item.SubItems(3), item.Tag(), field));
       } else {
         texts.push_back(item.SubItems(column - 1));
       }
@@ -150,10 +150,15 @@ void BM_StableSortOfTheKeys(benchmark::State& state) {
   listed.click(columnBefore(column));
   const std::vector<std::u16string> texts = listed.sortTexts(column);
   double seconds = 0;
-  if (column == kSizeColumn || column == kDateColumn) {
-    std::vector<std::array<char16_t, 20>> keys(texts.size());
+  if (column == kSizeColumn) {
+    std::vector<std::array<char16_t, kSortKeyWidth>> keys(texts.size());
     for (std::size_t k = 0; k < texts.size(); ++k)
-      std::copy_n(texts[k].begin(), std::min<std::size_t>(20, texts[k].size()), keys[k].begin());
+      std::copy_n(texts[k].begin(), std::min(kSortKeyWidth, texts[k].size()), keys[k].begin());
+    seconds = timedStableSort(state, keys);
+  } else if (column == kDateColumn) {
+    std::vector<DateSortKeyField> keys(texts.size());
+    for (std::size_t k = 0; k < texts.size(); ++k)
+      std::copy_n(texts[k].begin(), std::min(kDateSortKeyWidth, texts[k].size()), keys[k].begin());
     seconds = timedStableSort(state, keys);
   } else {
     seconds = timedStableSort(state, texts);

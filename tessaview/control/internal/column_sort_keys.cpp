@@ -71,6 +71,9 @@ std::u16string_view dateSortKey(std::u16string_view tag, DateSortKeyField& field
 
 std::u16string_view dateSortKey(std::u16string_view dateText, std::u16string_view tag,
                                 DateSortKeyField& field) {
+  // A Tag with room to spare holds its serial whole: only one that fills its 20 characters may
+  // have lost the front of it (and reading the date text is most of what a click costs).
+  if (tag.size() != kDateKeyWidth || tag.front() == u' ') return dateSortKey(tag, field);
   DateTime date;
   // Beyond the years of 64-bit seconds no listing writes a date, and the days would overflow.
   constexpr int64_t kLargestYear = 300'000'000'000;

@@ -36,9 +36,10 @@ constexpr std::size_t kDateSortKeyWidth = 25;
 using DateSortKeyField = std::array<char16_t, kDateSortKeyWidth>;
 std::u16string_view dateSortKey(std::u16string_view tag, DateSortKeyField& field);
 
-// The Tag keeps only the last 20 characters of a longer serial, so the key of a row whose Tag is
-// the listing's own (that of its date text, as a listing writes it) is made from the date text's
-// exact serial instead; any other row's key is that of its Tag, as above.
+// The Tag keeps only the last 20 characters of a longer serial, so the key of a row whose Tag
+// fills its 20 characters and is the listing's own (that of its date text, as a listing writes
+// it) is made from the date text's exact serial instead; any other row's key is that of its Tag,
+// as above.
 std::u16string_view dateSortKey(std::u16string_view dateText, std::u16string_view tag,
                                 DateSortKeyField& field);
 

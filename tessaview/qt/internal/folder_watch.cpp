@@ -11,7 +11,6 @@ namespace tessaview {
 FolderWatchNotifier::FolderWatchNotifier(QObject* parent)
     : QObject(parent), watch_(std::make_unique<tessaview::FolderWatch>()) {
   quiet_.setSingleShot(true);
-  quiet_.setInterval(kQuietMilliseconds);
   connect(&quiet_, &QTimer::timeout, this, [this] {
     burst_.invalidate();
     std::vector<FolderChange> changes;
@@ -52,8 +51,8 @@ void FolderWatchNotifier::readChanges() {
 void FolderWatchNotifier::noteChange() {
   if (!burst_.isValid()) burst_.start();
   // The quiet period starts again with each change, but never past the longest delay.
-  const qint64 left = kLongestDelayMilliseconds - burst_.elapsed();
-  quiet_.start(static_cast<int>(std::max<qint64>(0, std::min<qint64>(kQuietMilliseconds, left))));
+  const qint64 left = longestDelayMilliseconds_ - burst_.elapsed();
+  quiet_.start(static_cast<int>(std::max<qint64>(0, std::min<qint64>(quietMilliseconds_, left))));
 }
 
 }  // namespace tessaview

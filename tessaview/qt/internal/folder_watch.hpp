@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tessaview/files/folder_watch.hpp"
-#include "tessaview/tessaview_qt_export.hpp"
 
 class QSocketNotifier;
 
@@ -22,7 +21,7 @@ namespace tessaview {
 // kLongestDelayMilliseconds after the first change of a burst that does not settle, so that a
 // burst of thousands of changes comes in a handful of signals. The path is followed: the folder
 // going and a folder standing at the path again are changes too.
-class TESSAVIEW_QT_EXPORT FolderWatchNotifier : public QObject {
+class FolderWatchNotifier : public QObject {
   Q_OBJECT
 
  public:
@@ -38,6 +37,11 @@ class TESSAVIEW_QT_EXPORT FolderWatchNotifier : public QObject {
   const std::u16string& folder() const { return folder_; }
   // Whether the folder, or the path it stood at, is watched.
   bool isWatching() const { return watching_; }
+  // Other delays than kQuietMilliseconds and kLongestDelayMilliseconds (for comparing).
+  void setDelays(int quietMilliseconds, int longestDelayMilliseconds) {
+    quietMilliseconds_ = quietMilliseconds;
+    longestDelayMilliseconds_ = longestDelayMilliseconds;
+  }
 
  signals:
   void changed(const std::vector<tessaview::FolderChange>& changes);
@@ -51,6 +55,8 @@ class TESSAVIEW_QT_EXPORT FolderWatchNotifier : public QObject {
   std::unique_ptr<tessaview::FolderWatch> watch_;
   QSocketNotifier* notifier_ = nullptr;
   std::vector<FolderChange> pending_;
+  int quietMilliseconds_ = kQuietMilliseconds;
+  int longestDelayMilliseconds_ = kLongestDelayMilliseconds;
   QTimer quiet_;
   QElapsedTimer burst_;
 };

@@ -38,6 +38,7 @@
 #include "tessaview/qt/directory_list_box.hpp"
 #include "tessaview/qt/list_view_widget.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
+#include "tests/support/address_space.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview::demo {
@@ -366,6 +367,32 @@ TEST_F(Form1Test, TheProgramWritesAScreenshotShowingTheFiveCaptions) {
                          inHeader.size());
     EXPECT_GT(inkIn(image, inWindow), 10) << "caption " << section << " is not drawn";
   }
+}
+
+// Where /proc is not mounted (an empty folder over it in a mount namespace of its own), the
+// program still starts: it finds its folder from the path it was started by.
+TEST_F(Form1Test, TheProgramStartsWithoutProc) {
+#if defined(TESSAVIEW_UNDER_SANITIZER)
+  GTEST_SKIP() << "a sanitizer's run time reads /proc as the program starts";
+#endif
+  QProcess probe;
+  probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+  if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit ||
+      probe.exitCode() != 0) {
+    GTEST_SKIP() << "no mount namespace can be made here";
+  }
+  test::TempFolder output;
+  const QString shot = QString::fromStdString(output.pathOf("no-proc.png"));
+  QProcess program;
+  program.setProcessChannelMode(QProcess::SeparateChannels);
+  program.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$@\""),
+                 QStringLiteral("sh"), QStringLiteral(TESSAVIEW_DEMO_PROGRAM),
+                 QStringLiteral("--screenshot"), shot});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  EXPECT_FALSE(QImage(shot).isNull());
 }
 
 TEST_F(Form1Test, QtsOwnOptionsReachQtAndUnknownOnesAreRefused) {

@@ -634,6 +634,7 @@ TEST(FormFileSaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
 //
 //   shared/ (the case's mode and owner)
 //     form1.json -> ../there/victim.json (the case's owner)
+//     folder -> ../there (the case's owner)
 //   here/via.json -> ../shared/form1.json (root's)
 //   there/victim.json
 TEST(FormFileSaveTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
@@ -649,6 +650,9 @@ TEST(FormFileSaveTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
       {"another_users_link", 01777, 0, 65534, "shared/form1.json", "70 (Permission denied)"},
       {"reached_through_a_link_elsewhere", 01777, 0, 65534, "here/via.json",
        "70 (Permission denied)"},
+      {"a_folder_link_on_the_way", 01777, 0, 65534, "shared/folder/victim.json",
+       "70 (Permission denied)"},
+      {"the_savers_own_folder_link", 01777, 65534, 0, "shared/folder/victim.json", "saved"},
       {"the_savers_own_link", 01777, 65534, 0, "shared/form1.json", "saved"},
       {"the_folder_owners_link", 01777, 65533, 65533, "shared/form1.json", "saved"},
       {"a_folder_that_is_not_sticky", 0777, 0, 65534, "shared/form1.json", "saved"},
@@ -664,8 +668,10 @@ TEST(FormFileSaveTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
     captioned(u"old").write(decodeFileName(victim));
     folder.addLink("shared/form1.json", "../there/victim.json");
     folder.addLink("here/via.json", "../shared/form1.json");
+    folder.addLink("shared/folder", "../there");
     const std::string link = folder.pathOf("shared/form1.json");
     ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(::lchown(folder.pathOf("shared/folder").c_str(), c.linkOwner, c.linkOwner), 0);
     ASSERT_EQ(::chown(folder.pathOf("shared").c_str(), c.folderOwner, 0), 0);
     ASSERT_EQ(::chmod(folder.pathOf("shared").c_str(), c.folderMode), 0);
     EXPECT_EQ(numberAndCause(
@@ -673,7 +679,7 @@ TEST(FormFileSaveTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
               c.result);
     EXPECT_EQ(captionIn(victim), std::string(c.result) == "saved" ? "new" : "old");
     EXPECT_EQ(linkText(link), "../there/victim.json");
-    EXPECT_EQ(namesIn(folder.pathOf("shared")), std::vector<std::string>{"form1.json"});
+    EXPECT_EQ(namesIn(folder.pathOf("shared")), (std::vector<std::string>{"folder", "form1.json"}));
     EXPECT_EQ(namesIn(folder.pathOf("there")), std::vector<std::string>{"victim.json"});
   }
 }

@@ -176,6 +176,7 @@ void FileReplacement::findTarget(const std::string& path) {
     if (text.empty()) failWith(ENOENT);
     target = text.front() == '/' ? text : folderOf(target) + "/" + text;
   }
+  checkFolderLinks(folderOf(target));
   name_ = lastComponentOf(target);
   if (name_.empty() || name_ == "." || name_ == "..") failWith(EISDIR);
   // Held open, so that every later step works in this folder even if its path changes.
@@ -196,6 +197,20 @@ void FileReplacement::checkLinkMayBeFollowed(const std::string& link,
   throw RuntimeError(error::PermissionDenied,
                      displayName_ + ": a symbolic link of another user in a shared folder",
                      errnoText(EACCES));
+}
+
+// The folders on the way are links too, where they are: each is checked as the last one is.
+void FileReplacement::checkFolderLinks(const std::string& folder) const {
+  for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string prefix = folder.substr(0, end);
+    const std::string last = lastComponentOf(prefix);
+    struct stat status {};
+    if (!last.empty() && last != "." && last != ".." && ::lstat(prefix.c_str(), &status) == 0 &&
+        S_ISLNK(status.st_mode)) {
+      checkLinkMayBeFollowed(prefix, status);
+    }
+    if (end == std::string::npos) break;
+  }
 }
 
 void FileReplacement::checkTarget() {

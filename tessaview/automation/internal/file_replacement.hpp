@@ -55,6 +55,7 @@ class FileReplacement {
  private:
   void findTarget(const std::string& path);
   void checkLinkMayBeFollowed(const std::string& link, const struct stat& linkStatus) const;
+  void checkFolderLinks(const std::string& folder) const;
   void checkTarget();
   void removeLeftovers() const;
   bool createNewFile();

@@ -74,6 +74,9 @@ struct FileListBox::Enumeration {
 
   FolderReader folder;
   bool entriesRead = false;
+  // Its entries began to be read: a read that failed or was stopped has moved the folder's
+  // position, so the next read opens the folder anew.
+  bool readBegun = false;
   Entries entries;
 };
 
@@ -251,6 +254,7 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
   const PatternMatcher matcher(pattern);
   const FolderReader& folder = enumeration.folder;
   folder.prepareForLookUps();
+  enumeration.readBegun = true;
   // Built here and moved in at the end, so that a failure leaves the enumeration unread.
   Enumeration::Entries entries;
   std::u16string decoded;  // a name not all ASCII, for the pattern
@@ -310,7 +314,8 @@ void FileListBox::setPath(const std::u16string& path) {
 
 void FileListBox::setPattern(const std::u16string& pattern) {
   // Right after a Path, the folder it opened is read once, with this pattern.
-  const bool openedUnread = unsettled_ && !unsettled_->entriesRead && unsettled_.use_count() == 1;
+  const bool openedUnread = unsettled_ && !unsettled_->entriesRead && !unsettled_->readBegun &&
+                            unsettled_.use_count() == 1;
   std::shared_ptr<Enumeration> enumeration = openedUnread ? unsettled_ : open(path_);
   readMatching(*enumeration, pattern);
   pattern_ = pattern;
@@ -353,7 +358,7 @@ void FileListBox::settle() {
   if (!unsettled_) return;
   if (!unsettled_->entriesRead) {
     // A copy of this box may share the opened folder; each reads it for itself.
-    if (unsettled_.use_count() > 1)
+    if (unsettled_.use_count() > 1 || unsettled_->readBegun)
       unsettled_ = std::make_shared<Enumeration>(unsettled_->folder.pathBytes());
     readMatching(*unsettled_, pattern_);
   }

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tessaview/base/runtime_error.hpp"
@@ -274,6 +276,46 @@ TEST(FileListBoxCountTest, CountsBeyond32767Names) {
   box.setPattern(u"*.TXT");
   ASSERT_EQ(box.ListCount(), kFiles);
   EXPECT_EQ(box.List(kFiles - 1).substr(0, 1), u"f");
+}
+
+// A listing stopped from another thread while its look-ups run on many threads: it ends with
+// 18, the box keeps the listing before it, every look-up thread has stopped (the next listing
+// has the pool to itself), and a stop set before the listing stops it at its first entry.
+TEST(FileListBoxStopTest, AStopFromAnotherThreadEndsTheListingWith18AndKeepsThePreviousOne) {
+  TempFolder before;
+  before.addFile("kept.txt", 1);
+  TempFolder large;
+  for (int i = 0; i < 20000; ++i) large.addFile("file-" + std::to_string(i) + ".txt");
+  for (const std::size_t threads :
+       {std::size_t{0}, std::size_t{8}, FileListBox::kMaxLookUpThreads}) {
+    SCOPED_TRACE(threads);
+    std::atomic<bool> stop{false};
+    FileListBox box;
+    box.setLookUpThreads(threads);
+    box.setStopFlag(&stop);
+    box.setPath(pathOf(before));
+    box.setPattern(u"*");
+    ASSERT_EQ(box.ListCount(), 1);
+    // Stopped once the listing has begun: its progress says so.
+    std::atomic<bool> begun{false};
+    box.setProgressHook([&](const ListingProgress&) { begun.store(true); },
+                        std::chrono::nanoseconds(1));
+    std::thread stopper([&] {
+      while (!begun.load()) std::this_thread::yield();
+      stop.store(true);
+    });
+    box.setPath(pathOf(large));
+    EXPECT_EQ(errorNumberOf([&] { box.setPattern(u"*.txt"); }), error::UserInterrupt);
+    stopper.join();
+    EXPECT_EQ(box.Pattern(), u"*");
+
+    // Still set: the next listing stops at once.
+    box.setProgressHook(nullptr);
+    EXPECT_EQ(errorNumberOf([&] { box.setPattern(u"*.txt"); }), error::UserInterrupt);
+    stop.store(false);
+    box.setPattern(u"*.txt");
+    EXPECT_EQ(box.ListCount(), 20000);
+  }
 }
 
 }  // namespace

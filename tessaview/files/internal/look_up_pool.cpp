@@ -87,10 +87,13 @@ LookUpPool& LookUpPool::shared() {
 }
 
 std::size_t LookUpPool::localThreads() {
-  // Beyond about sixteen threads a local disk's look-ups stop getting faster; below four a
-  // 2-core machine still overlaps the look-ups that wait on the disk. More threads than the
-  // process has processors only take turns with the thread that reads the folder.
-  return std::clamp<std::size_t>(usableProcessors(), 4, 16);
+  // Beyond about sixteen threads a local disk's look-ups stop getting faster. On one or two
+  // processors one thread more than there are overlaps the reading thread's waits (on two, 10k
+  // and 100k files list fastest with three: four took turns enough to cost 10-25%); from three
+  // on, at least four overlap the look-ups that wait on the disk.
+  const std::size_t processors = std::max<std::size_t>(usableProcessors(), 1);
+  if (processors <= 2) return processors + 1;
+  return std::clamp<std::size_t>(processors, 4, 16);
 }
 
 LookUpPool::~LookUpPool() {

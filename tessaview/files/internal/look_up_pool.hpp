@@ -34,7 +34,8 @@ class LookUpPool {
   // The pool of the process.
   static LookUpPool& shared();
 
-  // Threads for look-ups on a local disk: the hardware's concurrency, at least a few.
+  // Threads for look-ups on a local disk: by the processors the process may run on (one more
+  // than those on one or two, at least four from three on, at most sixteen).
   static std::size_t localThreads();
   // Threads where each look-up waits on a slow file system (a network share): many more, since
   // they mostly wait.

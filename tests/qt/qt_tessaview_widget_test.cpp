@@ -20,10 +20,14 @@
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <variant>
 
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
@@ -222,6 +226,105 @@ TEST_F(TessaviewWidgetTest, LivesInLayoutsAndTakesTheFocusForItsList) {
   ASSERT_NE(files_->control().Font(), nullptr);
   EXPECT_EQ(files_->control().Font()->Size(), 17.0);
   EXPECT_EQ(files_->view()->font().pointSize(), 17);
+}
+
+// The rows as file paths, in list order.
+QStringList rowsOf(const TessaviewWidget& files) {
+  QStringList rows;
+  for (int row = 0; row < files.rowCount(); ++row) rows.append(files.filePath(row));
+  return rows;
+}
+
+TEST_F(TessaviewWidgetTest, AsynchronousAssignmentsReturnBeforeTheRowsAndListingFinishedTells) {
+  EXPECT_FALSE(files_->isAsynchronous());  // off by default
+  TessaviewWidget synchronous;
+  synchronous.setPattern(QStringLiteral("*.txt"));
+  synchronous.setPath(folder());
+  ASSERT_EQ(synchronous.rowCount(), 3);
+
+  QSignalSpy switched(files_, &TessaviewWidget::asynchronousChanged);
+  files_->setAsynchronous(true);
+  EXPECT_EQ(switched.count(), 1);
+  QSignalSpy listings(files_, &TessaviewWidget::listingFinished);
+  QSignalSpy paths(files_, &TessaviewWidget::pathChanged);
+  QSignalSpy patterns(files_, &TessaviewWidget::patternChanged);
+  files_->setPattern(QStringLiteral("*.txt"));
+  files_->setPath(folder());
+  // Returned at once: no rows, nothing told yet, the listing under way.
+  EXPECT_EQ(files_->rowCount(), 0);
+  EXPECT_EQ(listings.count(), 0);
+  EXPECT_TRUE(files_->isListing());
+
+  // The pattern's listing was stopped by the path's: one listing ends, with both.
+  ASSERT_TRUE(listings.wait(5000));
+  QTest::qWait(50);
+  EXPECT_EQ(listings.count(), 1);
+  EXPECT_EQ(listings.at(0).at(0).toInt(), 3);
+  EXPECT_FALSE(files_->isListing());
+  EXPECT_EQ(files_->path(), folder());
+  EXPECT_EQ(files_->pattern(), QStringLiteral("*.txt"));
+  EXPECT_EQ(paths.count(), 1);
+  EXPECT_EQ(patterns.count(), 1);
+  EXPECT_EQ(rowsOf(*files_), rowsOf(synchronous));
+
+  // refresh() too.
+  folder_.addFile("date.txt", 4);
+  files_->refresh();
+  EXPECT_EQ(files_->rowCount(), 3);
+  ASSERT_TRUE(listings.wait(5000));
+  EXPECT_EQ(files_->rowCount(), 4);
+}
+
+TEST_F(TessaviewWidgetTest, ANewerAsynchronousRequestStopsTheOlderWhoseRowsNeverAppear) {
+  test::TempFolder large;
+  for (int i = 0; i < 20000; ++i) large.addFile("file-" + std::to_string(i) + ".txt");
+  files_->setAsynchronous(true);
+  QSignalSpy listings(files_, &TessaviewWidget::listingFinished);
+  QSignalSpy errors(files_, &TessaviewWidget::runtimeError);
+  files_->setPath(QString::fromStdString(large.path()));
+  files_->setPath(folder());
+  ASSERT_TRUE(listings.wait(10000));
+  QTest::qWait(200);  // the older listing, had it not been stopped, would have ended by now
+  EXPECT_EQ(listings.count(), 1);
+  EXPECT_EQ(errors.count(), 0);
+  EXPECT_EQ(files_->path(), folder());
+  EXPECT_EQ(files_->rowCount(), 3);
+
+  // A listing stopped by stopListing ends with 18 and leaves the rows as they were.
+  files_->setPath(QString::fromStdString(large.path()));
+  files_->stopListing();
+  ASSERT_TRUE(errors.wait(10000));
+  EXPECT_EQ(errors.at(0).at(0).toInt(), 18);
+  EXPECT_EQ(files_->rowCount(), 3);
+  EXPECT_EQ(listings.count(), 1);
+}
+
+TEST_F(TessaviewWidgetTest, ACallIntoTheControlDuringAServedListingIsRefusedWith17) {
+  // The control refuses a second listing while one's work runs; here the work itself calls.
+  files_->setPath(folder());
+  int refusal = 0;
+  struct Calling : ListingRunner {
+    Tessaview* control = nullptr;
+    int* refusal = nullptr;
+    void runListing(const std::function<void()>& work, std::atomic<bool>&,
+                    const std::function<void()>&) override {
+      try {
+        control->setPath(u"/");
+      } catch (const RuntimeError& error) {
+        *refusal = error.number();
+      }
+      work();
+    }
+    void progressWaiting() noexcept override {}
+  } calling;
+  calling.control = &files_->control();
+  calling.refusal = &refusal;
+  files_->control().setListingRunner(&calling);
+  files_->refresh();
+  EXPECT_EQ(refusal, 17);
+  EXPECT_EQ(files_->path(), folder());  // the refused assignment changed nothing
+  EXPECT_EQ(files_->rowCount(), 3);
+  files_->control().setListingRunner(nullptr);
 }
 
 }  // namespace

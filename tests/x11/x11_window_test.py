@@ -620,6 +620,121 @@ class WindowCase(FixtureCase):
         self.assertEqual(self.demo.process.wait(timeout=TIMEOUT), 0, self.demo.stderr_text())
 
 
+class SlowFolderTest(FixtureCase):
+    """A folder on a file system that answers each look-up after 20 ms, opened from Dir1: the
+    window stays live while it lists. Needs root, /dev/fuse and tessaview-slow-fs
+    (TESSAVIEW_SLOW_FS)."""
+
+    FILES = 5000
+
+    def setUp(self):
+        program = os.environ.get("TESSAVIEW_SLOW_FS")
+        if not program or not os.path.exists(program):
+            self.skipTest("tessaview-slow-fs was not built")
+        if not IS_ROOT or not os.path.exists("/dev/fuse"):
+            self.skipTest("mounting the slow file system needs root and /dev/fuse")
+        super().setUp()
+        self.source = tempfile.mkdtemp(prefix="tessaview-x11-slow-source-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, self.source, ignore_errors=True)
+        for number in range(self.FILES):
+            with open(os.path.join(self.source, "slow-%04d.txt" % number), "wb"):
+                pass
+        os.chmod(self.source, 0o755)
+        self.slow = os.path.join(self.root, "slow")
+        os.mkdir(self.slow, 0o755)
+        self.server = subprocess.Popen([program, "--delay-ms=20", self.source, self.slow, "-f",
+                                        "-o", "allow_other"], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        self.addCleanup(self.unmount)
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.ismount(self.slow):
+            if self.server.poll() is not None or time.monotonic() > deadline:
+                self.skipTest("tessaview-slow-fs could not mount here")
+            time.sleep(0.05)
+        # The kernel asks for a name it has not seen one request at a time: the names are seen
+        # once undelayed, as a share in use has them.
+        self.server.send_signal(signal.SIGUSR1)
+        for name in os.listdir(self.slow):
+            os.stat(os.path.join(self.slow, name))
+        self.server.send_signal(signal.SIGUSR2)
+        self.demo = Demo(self.root, self.trace, self.home)
+        self.addCleanup(self.demo.stop)
+        self.listing = self.demo.next_listing()
+
+    def unmount(self):
+        subprocess.run(["umount", "-l", self.slow], stderr=subprocess.DEVNULL, check=False)
+        stop(self.server)
+
+    def open_slow_folder(self):
+        depth = len(self.root.strip("/").split("/"))
+        dir1 = FORM.dir1
+        top, height = highlight_band(self.demo.pixels(), dir1.left + BORDER + 1,
+                                     dir1.top + BORDER, dir1.top + dir1.height - BORDER)
+        # Dir1's entries below the program's folder: alpha, locked, slow.
+        self.demo.click(dir1.left + dir1.width // 2, top + 3 * height + height // 2, repeat=2)
+        self.assertEqual(self.demo.next_line("change")[1:], ["Dir1", self.slow])
+        self.started = time.monotonic()
+
+    def list_area(self, pixels):
+        width, _, data = pixels
+        box = FORM.list
+        return [data[(y * width + box.left) * 3:(y * width + box.left + box.width) * 3]
+                for y in range(box.top, box.top + box.height)]
+
+    def test_esc_stops_the_listing_with_error_18_and_the_rows_before(self):
+        before = self.list_area(self.demo.pixels())
+        self.open_slow_folder()
+        time.sleep(0.5)
+        self.demo.key("Escape")
+        error = self.demo.next_line("error")
+        self.assertEqual(error[1], "18")
+        self.assertLess(time.monotonic() - self.started, 4, "the listing ran to its end")
+        self.assertIn("Run-time error 18: User interrupt occurred", self.demo.stderr_text())
+        box = self.demo.find_window("tessaview-demo")
+        self.demo.xdotool("windowactivate", "--sync", box)
+        self.demo.key("Return")
+        deadline = time.monotonic() + TIMEOUT
+        while self.demo.window_exists(box) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.3)  # the repaint once the box has gone
+        self.assertEqual(self.list_area(self.demo.pixels()), before,
+                         "the list does not show the rows it had before")
+        self.assertFalse(any(line[0] == "listing" for line in self.demo.lines()[self.demo.read:]))
+        self.keep_screenshot()
+
+    def test_a_resize_is_painted_and_a_close_ends_the_program_while_it_lists(self):
+        self.open_slow_folder()
+        time.sleep(0.5)
+        self.demo.xdotool("windowsize", "--sync", self.demo.window, 800, 600)
+        resized = time.monotonic()
+        # The new area is painted in the form's background, as the corner of the old one is.
+        corner = None
+        painted = False
+        while time.monotonic() - resized < 2 and not painted:
+            width, height, data = self.demo.pixels()
+            if (width, height) != (800, 600):
+                continue
+            corner = data[((FORM.height - 3) * width + 2) * 3:((FORM.height - 3) * width + 3) * 3]
+            far = data[((height - 3) * width + width - 3) * 3:((height - 3) * width + width - 2) * 3]
+            painted = far == corner
+        self.assertTrue(painted, "the resized window was not painted within 2 s")
+        print("resize painted %.2f s after it, during the listing" % (time.monotonic() - resized),
+              file=sys.stderr)
+        self.assertFalse(any(line[0] == "listing" for line in self.demo.lines()[self.demo.read:]),
+                         "the listing ended before the resize was checked")
+        self.demo.screenshot(self.id().split(".")[-1])
+        self.demo.xdotool("windowactivate", "--sync", self.demo.window)
+        self.demo.key("alt+F4")
+        closed = time.monotonic()
+        self.assertEqual(self.demo.process.wait(timeout=TIMEOUT), 0, self.demo.stderr_text())
+        took = time.monotonic() - closed
+        print("the program ended %.2f s after the close request" % took, file=sys.stderr)
+        self.assertLess(took, 1.5, "the program took too long to close")
+
+    def keep_screenshot(self):
+        self.demo.screenshot(self.id().split(".")[-1])
+
+
 class WatchTest(FixtureCase):
     def test_with_watch_the_list_follows_files_created_removed_and_renamed(self):
         demo = Demo(self.root, self.trace, self.home, arguments=["--watch"])

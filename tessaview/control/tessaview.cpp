@@ -591,10 +591,31 @@ int32_t Tessaview::sortedPlace(
 
 void Tessaview::applyUpdates(std::vector<RowUpdate>& updates) {
   if (updates.empty()) return;
-  std::vector<std::u16string_view> names;
-  names.reserve(updates.size());
-  for (const RowUpdate& update : updates) names.push_back(update.name);
-  const std::vector<int32_t> positions = ListView1.positionsOfTexts(names);
+  std::vector<int32_t> positions;
+  positions.reserve(updates.size());
+  if (rowOrderNow() == RowOrder::Names) {
+    // The rows stand in name order, greatest first: each name's row is found by halving.
+    const int32_t rows = ListView1.ListItems()->Count();
+    for (const RowUpdate& update : updates) {
+      int32_t first = 1;
+      int32_t last = rows + 1;
+      while (first < last) {
+        const int32_t middle = first + (last - first) / 2;
+        if (ListView1.textAt(middle, 0) > std::u16string_view(update.name)) {
+          first = middle + 1;
+        } else {
+          last = middle;
+        }
+      }
+      positions.push_back(first <= rows && ListView1.textAt(first, 0) == update.name ? first : 0);
+    }
+  } else {
+    // Sorted by a column: one pass over the rows finds every name.
+    std::vector<std::u16string_view> names;
+    names.reserve(updates.size());
+    for (const RowUpdate& update : updates) names.push_back(update.name);
+    positions = ListView1.positionsOfTexts(names);
+  }
   const auto textsOf = [](const RowUpdate& update) {
     std::array<std::u16string_view, kRowTexts> texts;
     for (std::size_t column = 0; column < kRowTexts; ++column) texts[column] = update.texts[column];

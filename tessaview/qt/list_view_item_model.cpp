@@ -101,7 +101,10 @@ Qt::Alignment alignmentOf(ColumnAlignment alignment) {
 }  // namespace
 
 ListViewItemModel::ListViewItemModel(ListView& listView, QObject* parent)
-    : QAbstractTableModel(parent), listView_(listView) {
+    : QAbstractTableModel(parent),
+      listView_(listView),
+      rows_(listView.ListItems().get()),
+      columns_(listView.ColumnHeaders().get()) {
   listView_.addObserver(this);
 }
 
@@ -109,12 +112,14 @@ ListViewItemModel::~ListViewItemModel() { listView_.removeObserver(this); }
 
 ListItem ListViewItemModel::itemAt(int row) const { return listView_.ListItems()->Item(row + 1); }
 
+// A view asks these for every index it makes (a tree view's layout of a million rows asks two
+// million times), so they read the collections the list view keeps for its life in place.
 int ListViewItemModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : listView_.ListItems()->Count();
+  return parent.isValid() ? 0 : rows_->Count();
 }
 
 int ListViewItemModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : listView_.ColumnHeaders()->Count();
+  return parent.isValid() ? 0 : columns_->Count();
 }
 
 QVariant ListViewItemModel::data(const QModelIndex& index, int role) const {

@@ -113,6 +113,9 @@ class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, privat
   QVariant roleData(const ListItem& item, int role) const;
 
   ListView& listView_;
+  // The list view's rows and columns, which it keeps for its whole life.
+  const ListItems* rows_;
+  const ColumnHeaders* columns_;
   std::function<std::u16string()> folderSource_;
   std::function<void(const std::function<void()>&)> guard_;
   std::u16string folder_;

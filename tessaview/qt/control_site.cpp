@@ -1,7 +1,5 @@
 #include "tessaview/qt/control_site.hpp"
 
-#include <unistd.h>
-
 #include <QResizeEvent>
 #include <cassert>
 #include <cerrno>

@@ -1,9 +1,5 @@
 #include "tessaview/qt/directory_list_box.hpp"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -18,10 +14,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/folders.hpp"
 #include "tessaview/qt/internal/keyboard_focus.hpp"
 #include "tessaview/qt/internal/visible_text.hpp"
 #include "tessaview/qt/run_time_error_report.hpp"
@@ -34,13 +32,9 @@ constexpr int kFolderRole = Qt::UserRole;
 constexpr int kRereadDelayMilliseconds = 150;
 
 std::u16string currentWorkingFolder() {
-  std::string bytes(4096, '\0');
-  while (::getcwd(bytes.data(), bytes.size()) == nullptr) {
-    if (errno != ERANGE) return u"/";  // the folder was removed: start at the root
-    bytes.resize(bytes.size() * 2);
-  }
-  bytes.resize(bytes.find('\0'));
-  return decodeFileName(bytes);
+  // A folder removed since the program started: start at the root.
+  const std::optional<std::string> bytes = folders::currentFolder();
+  return bytes ? decodeFileName(*bytes) : std::u16string(u"/");
 }
 
 // The names of the path from the root down: "/work/main" gives "work", "main".
@@ -87,26 +81,14 @@ std::string bytesOf(std::u16string_view path) {
   return bytes;
 }
 
-bool isFolder(const std::string& bytes) {
-  struct stat status {};
-  return ::stat(bytes.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
+bool isFolder(const std::string& bytes) { return folders::isFolder(bytes); }
 
 // The subfolders of a folder, folders that links lead to included, ordered by name without regard
 // to case. A folder that cannot be read has none.
 std::vector<std::u16string> subfoldersOf(const std::string& folderBytes) {
   std::vector<std::u16string> names;
-  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(folderBytes.c_str()), ::closedir);
-  if (!folder) return names;
-  const std::string prefix = folderBytes == "/" ? folderBytes : folderBytes + "/";
-  while (const dirent* entry = ::readdir(folder.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const bool folderEntry =
-        entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
-                                    isFolder(prefix + std::string(name)));
-    if (folderEntry) names.push_back(decodeFileName(name));
-  }
+  for (const std::string& name : folders::subfolderNames(folderBytes))
+    names.push_back(decodeFileName(name));
   std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
     const std::u16string lowerA = lowerCase(a);
     const std::u16string lowerB = lowerCase(b);

@@ -43,8 +43,9 @@ TOOL = None  # the copy of tessaview-list the cases run, set up by main()
 NOBODY = 65534
 IS_ROOT = os.geteuid() == 0
 BASE_TIME = calendar.timegm((2001, 2, 3, 4, 5, 6))  # 2001/02/03 04:05:06 UTC
-# TESSAVIEW_LIST_THREADS: as the tool chooses, the listing thread alone, eight threads sharing.
-DEFAULT_THREADS, ONE_THREAD, SHARED_THREADS = "", "1", "8"
+# TESSAVIEW_LIST_THREADS: as the tool chooses, the listing thread alone, eight threads sharing,
+# and as many as a slow file system's listing uses.
+DEFAULT_THREADS, ONE_THREAD, SHARED_THREADS, MANY_THREADS = "", "1", "8", "64"
 SKIP = 77
 # With --through-slow-fs: the folder every case's folders go in, and where it is shown through the
 # slow file system (set up by main()).
@@ -127,19 +128,23 @@ def run_list(folder, *options, tz="UTC", as_nobody=False, timeout=60, prefix=(),
     bytes; with threads, once with that TESSAVIEW_LIST_THREADS."""
     if threads is None:
         listings = [run_list(folder, *options, tz=tz, as_nobody=as_nobody, timeout=timeout, prefix=prefix,
-                             threads=setting) for setting in (DEFAULT_THREADS, ONE_THREAD, SHARED_THREADS)]
-        for setting, listing in zip((ONE_THREAD, SHARED_THREADS), listings[1:]):
+                             threads=setting)
+                    for setting in (DEFAULT_THREADS, ONE_THREAD, SHARED_THREADS, MANY_THREADS)]
+        for setting, listing in zip((ONE_THREAD, SHARED_THREADS, MANY_THREADS), listings[1:]):
             if listing.output != listings[0].output:
                 raise AssertionError("TESSAVIEW_LIST_THREADS=%s lists otherwise:\n%r\nthan by default:\n%r"
                                      % (setting, listing.output, listings[0].output))
         slow = slow_view_of(folder)
-        if slow is not None:
+        # Through the slow file system: as the tool chooses there (many threads from the first
+        # file) and on the listing thread alone.
+        for setting in (DEFAULT_THREADS, ONE_THREAD) if slow is not None else ():
             listing = run_list(slow, *options, tz=tz, as_nobody=as_nobody, timeout=timeout, prefix=prefix,
-                               threads=DEFAULT_THREADS)
+                               threads=setting)
             output = listing.output[:2] + (listing.output[2].replace(os.fsencode(slow), os.fsencode(folder)),)
             if output != listings[0].output:
-                raise AssertionError("through the slow file system the folder lists otherwise:\n%r\nthan "
-                                     "read directly:\n%r" % (output, listings[0].output))
+                raise AssertionError("through the slow file system (TESSAVIEW_LIST_THREADS=%r) the folder "
+                                     "lists otherwise:\n%r\nthan read directly:\n%r"
+                                     % (setting, output, listings[0].output))
         return listings[0]
     command = list(prefix) + [TOOL, "--tsv", "--tag"] + list(options) + ["--", folder]
     if as_nobody and IS_ROOT:

@@ -4,9 +4,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "tessaview/automation/headless_container.hpp"
+#include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/files/internal/look_up_pool.hpp"
@@ -252,6 +256,113 @@ TEST(ListingThreadsTest, WorkersSleepBetweenListingsAndAFewFilesWakeNone) {
   // A large folder does wake them: what is counted above would have seen a wake-up.
   ASSERT_EQ(list("many"), 3000);
   EXPECT_GT(totalWakeUps(workersOnceAsleep()), totalWakeUps(later));
+}
+
+// A runner as a host with a window gives one: the work on a thread of its own, the calling thread
+// waiting and handing on the progress; it stops the listing once the work has reported.
+class ThreadRunner : public ListingRunner {
+ public:
+  void runListing(const std::function<void()>& work, std::atomic<bool>& stop,
+                  const std::function<void()>& deliverProgress) override {
+    std::thread worker([&] { work(); });
+    std::unique_lock lock(mutex_);
+    while (!done_) {
+      waiting_.wait_for(lock, std::chrono::milliseconds(5));
+      if (progressWaiting_) {
+        progressWaiting_ = false;
+        lock.unlock();
+        deliverProgress();
+        if (stopOnProgress) stop.store(true);
+        lock.lock();
+      }
+      if (worker.joinable() && finished_.load()) done_ = true;
+    }
+    lock.unlock();
+    worker.join();
+    done_ = false;
+    finished_.store(false);
+  }
+  void progressWaiting() noexcept override {
+    {
+      const std::lock_guard lock(mutex_);
+      progressWaiting_ = true;
+    }
+    waiting_.notify_all();
+  }
+  // Called by the work's wrapper below when the work has returned.
+  void finished() {
+    finished_.store(true);
+    waiting_.notify_all();
+  }
+  bool stopOnProgress = false;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable waiting_;
+  bool progressWaiting_ = false;
+  bool done_ = false;
+  std::atomic<bool> finished_{false};
+};
+
+// The work wrapped so that the runner learns when it has returned.
+class FinishingRunner : public ListingRunner {
+ public:
+  void runListing(const std::function<void()>& work, std::atomic<bool>& stop,
+                  const std::function<void()>& deliverProgress) override {
+    inner.runListing(
+        [&] {
+          work();
+          inner.finished();
+        },
+        stop, deliverProgress);
+  }
+  void progressWaiting() noexcept override { inner.progressWaiting(); }
+  ThreadRunner inner;
+};
+
+TEST(ListingThreadsTest, AListingRunOffTheCallingThreadGivesTheSameRowsAndAStopKeepsThePrevious) {
+  const TempFolder folder;
+  folder.addFolder("big");
+  for (int i = 0; i < 20000; ++i) folder.addFile("big/f" + std::to_string(10000 + i), i);
+  folder.addFolder("small");
+  for (int i = 10; i < 30; ++i) folder.addFile("small/s" + std::to_string(i), i);
+  const std::u16string big = decodeFileName(folder.pathOf("big"));
+  const std::u16string small = decodeFileName(folder.pathOf("small"));
+
+  HeadlessContainer plainSite;
+  Tessaview plain(plainSite);
+  plain.setPath(big);
+
+  CallingThreads progressCalls;
+  HeadlessContainer site;
+  Tessaview control(site);
+  FinishingRunner runner;
+  control.setListingRunner(&runner);
+  control.setListingProgressHook([&](const ListingProgress&) { progressCalls.record(); },
+                                 std::chrono::nanoseconds(1));
+  control.setPath(big);
+  ASSERT_EQ(control.ListItems()->Count(), plain.ListItems()->Count());
+  for (int32_t i = 1; i <= plain.ListItems()->Count(); i += 997)
+    EXPECT_EQ(control.ListItems()->Item(i).Text(), plain.ListItems()->Item(i).Text());
+  // The hook ran on the calling thread only, handed on by the runner.
+  const auto [calls, strays] = progressCalls.callsAndStrays(std::this_thread::get_id());
+  EXPECT_GT(calls, 0u);
+  EXPECT_EQ(strays, 0u);
+
+  control.setPath(small);
+  ASSERT_EQ(control.ListItems()->Count(), 20);
+  runner.inner.stopOnProgress = true;
+  bool refused = false;
+  try {
+    control.setPath(big);
+  } catch (const RuntimeError& error) {
+    refused = error.number() == error::UserInterrupt;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(control.ListItems()->Count(), 20);  // the rows before
+  runner.inner.stopOnProgress = false;
+  control.Refresh();  // Path is the big folder's, stored before the listing
+  EXPECT_EQ(control.ListItems()->Count(), plain.ListItems()->Count());
 }
 
 }  // namespace

@@ -118,6 +118,13 @@ int ListViewItemModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rows_->Count();
 }
 
+QModelIndex ListViewItemModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || row < 0 || column < 0 || row >= rows_->Count() ||
+      column >= columns_->Count())
+    return {};
+  return createIndex(row, column);
+}
+
 int ListViewItemModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : columns_->Count();
 }

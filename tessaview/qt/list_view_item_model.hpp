@@ -57,6 +57,7 @@ class TESSAVIEW_QT_EXPORT ListViewItemModel : public QAbstractTableModel, privat
   // The file URL of the row's file: its exact bytes, percent-encoded.
   QUrl fileUrl(int row) const;
 
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -637,6 +637,22 @@ void ListViewWidget::setWatching(bool watching) {
   followListedFolder();
 }
 
+std::function<void()> ListViewWidget::quietly(std::function<void()> action) {
+  // Nobody asked for what the watch does: an error it meets is told without a message box, and
+  // still ends the refresh (rethrown as the error that has been told).
+  return [this, action = std::move(action)] {
+    try {
+      action();
+    } catch (const RuntimeError& error) {
+      errors_.notice(error);
+      throw AlreadyTold{};
+    } catch (const std::bad_alloc&) {
+      errors_.notice(RuntimeError(error::OutOfMemory));
+      throw AlreadyTold{};
+    }
+  };
+}
+
 void ListViewWidget::applyFolderChanges(const std::vector<FolderChange>& changes) {
   // A listing under way refuses another: the changes are applied once it has ended.
   if (servingListing_) {
@@ -676,9 +692,9 @@ void ListViewWidget::applyFolderChanges(const std::vector<FolderChange>& changes
   if (relist) {
     if (!commands_.refreshInPlace) return;
     setEmptyText(QString());
-    refreshed = refreshKeepingPlace(commands_.refreshInPlace);
+    refreshed = refreshKeepingPlace(quietly(commands_.refreshInPlace));
   } else if (!names.empty() && commands_.updateNames) {
-    refreshed = refreshKeepingPlace([&] { commands_.updateNames(names); });
+    refreshed = refreshKeepingPlace(quietly([&] { commands_.updateNames(names); }));
   }
   // A refresh that failed has been reported; whatever it left, nothing was refreshed.
   if (refreshed) emit watchRefreshed();
@@ -721,7 +737,12 @@ bool ListViewWidget::refreshKeepingPlace(const std::function<void()>& refresh) {
 
   const int resetsBefore = resets_;
   const QPersistentModelIndex topRow(top);
-  const bool refreshed = errors_.guard(refresh);
+  bool refreshed = false;
+  try {
+    refreshed = errors_.guard(refresh);
+  } catch (const AlreadyTold&) {
+    refreshed = false;
+  }
   // Rows brought up to date in place kept their indexes, and the selection with them; only a
   // rebuilt list needs its place found again. The row at the top stays at the top, whatever
   // came or went above it.

@@ -173,6 +173,9 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   void followListedFolder();
   // Applies a burst of the watch's changes, once any listing under way has ended.
   void applyFolderChanges(const std::vector<FolderChange>& changes);
+  // The watch's own errors: action, its run-time error told through the report's notice.
+  struct AlreadyTold {};
+  std::function<void()> quietly(std::function<void()> action);
   static constexpr std::chrono::milliseconds kWatchRetry{100};
   void showFolderGone();
   void setEmptyText(const QString& text);

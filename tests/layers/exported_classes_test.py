@@ -15,7 +15,7 @@ import re
 import subprocess
 import sys
 
-DECLARED = re.compile(r"^\s*(?:class|struct)\s+(?:(TESSAVIEW_[A-Z]+_EXPORT)\s+)?([A-Z]\w*)\b(?!\s*;)", re.M)
+DECLARED = re.compile(r"^(\s*)(?:class|struct)\s+(?:(TESSAVIEW_[A-Z]+_EXPORT)\s+)?([A-Z]\w*)\b(?!\s*;)", re.M)
 FUNCTION = re.compile(r"\b([a-z]\w*)\s*\(", re.M)
 
 
@@ -46,9 +46,10 @@ def declared(source_dir, layers, library):
     for path in public_headers(source_dir, layers):
         with open(path, encoding="utf-8") as header:
             text = header.read()
-        for macro, name in DECLARED.findall(text):
+        for indent, macro, name in DECLARED.findall(text):
             classes.add(name)
-            if macro == f"TESSAVIEW_{library.upper()}_EXPORT":
+            # A nested class's symbols are counted as its outer class's.
+            if not indent and macro == f"TESSAVIEW_{library.upper()}_EXPORT":
                 marked.add(name)
         functions.update(FUNCTION.findall(text))
     return classes, marked, functions

@@ -13,5 +13,8 @@ namespace tessaview {
 // accessible name. The form window is a frame (QAccessible::Window), the control's site and
 // TessaviewWidget a panel (QAccessible::Grouping).
 TESSAVIEW_QT_EXPORT void setAccessibleRole(QWidget& widget, QAccessible::Role role);
+// The interfaces above, and the list view widget's as a table of files; set up once, by the
+// widgets that need them.
+TESSAVIEW_QT_EXPORT void installAccessibleInterfaces();
 
 }  // namespace tessaview

@@ -36,6 +36,7 @@
 #include "tessaview/base/text.hpp"
 #include "tessaview/files/folder_watch.hpp"
 #include "tessaview/listview/column_header.hpp"
+#include "tessaview/qt/accessibility.hpp"
 #include "tessaview/qt/colour_code.hpp"
 #include "tessaview/qt/internal/folder_watch.hpp"
 #include "tessaview/qt/internal/key_codes.hpp"
@@ -137,6 +138,7 @@ void ListViewWidget::setUpView() {
   // Told to assistive technologies as a table of files under the columns' captions, the folder
   // listed as its description.
   setAccessibleName(tr("Files"));
+  installAccessibleInterfaces();
   header()->setSectionsClickable(true);
   header()->setSectionsMovable(false);
   header()->setStretchLastSection(false);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -280,6 +281,44 @@ TEST_F(QtFaceTest, TheContextMenuSignalComesAfterTheMouseEvents) {
   QApplication::sendEvent(rows, &key);
   ASSERT_EQ(menus.count(), 2);
   EXPECT_EQ(menus.at(1).at(1).toString(), files_->currentFilePath());
+}
+
+// What assistive technologies are given: a table of the files under the columns' captions.
+TEST_F(QtFaceTest, TheListIsATableOfFilesForAssistiveTechnologies) {
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(files_->view());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::Table);
+  EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Files"));
+  EXPECT_EQ(list->text(QAccessible::Description), folder());
+  QAccessibleTableInterface* table = list->tableInterface();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rowCount(), 4);
+  EXPECT_EQ(table->columnCount(), 5);
+  EXPECT_EQ(table->columnDescription(2), QStringLiteral("サイズ"));
+  // The headers first, then the cells row by row.
+  EXPECT_EQ(list->childCount(), 25);
+  EXPECT_EQ(list->child(0)->role(), QAccessible::ColumnHeader);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("ファイル名"));
+  QAccessibleInterface* banana = table->cellAt(2, 0);
+  ASSERT_NE(banana, nullptr);
+  EXPECT_EQ(banana->role(), QAccessible::Cell);
+  EXPECT_EQ(banana->text(QAccessible::Name), QStringLiteral("banana.txt"));
+  EXPECT_EQ(list->indexOfChild(banana), 15);
+  EXPECT_EQ(list->child(15), banana);
+  EXPECT_EQ(table->cellAt(2, 2)->text(QAccessible::Name), QStringLiteral("9"));
+  ASSERT_NE(banana->tableCellInterface(), nullptr);
+  EXPECT_EQ(banana->tableCellInterface()->columnHeaderCells().value(0), list->child(0));
+  // Selecting through it chooses the row, as a click does.
+  EXPECT_TRUE(table->selectRow(2));
+  EXPECT_TRUE(table->isRowSelected(2));
+  EXPECT_TRUE(banana->state().selected);
+  EXPECT_EQ(table->selectedRows(), QList<int>{2});
+  EXPECT_EQ(files_->currentFilePath(), pathOf("banana.txt"));
+  // The rows change: the cells are those of the rows now.
+  folder_.remove("banana.txt");
+  files_->refresh();
+  EXPECT_EQ(table->rowCount(), 3);
+  EXPECT_EQ(table->cellAt(2, 0)->text(QAccessible::Name), QStringLiteral("apple.txt"));
 }
 
 QStringList* loggedWarnings = nullptr;

@@ -151,7 +151,7 @@ class AccessibilityTest(unittest.TestCase):
 
         # The list: a table under the columns' captions, a cell a text, the folder described.
         files = form.getChildAtIndex(1).getChildAtIndex(0)
-        self.assertEqual(node_text(files), "tree 'Files'")
+        self.assertEqual(node_text(files), "table 'Files'")
         table = files.queryTable()
         self.assertEqual(table.nColumns, 5)
         self.assertEqual([table.getColumnHeader(i).name for i in range(5)],

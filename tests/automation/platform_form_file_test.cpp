@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -1072,11 +1073,16 @@ TEST(FormFileSaveTest, SavesKilledAtAnyMomentLeaveNothingOnceTheNextSaveIsDone) 
     for (int i = 0; ::read(stop[0], &byte, 1) != 1; ++i) {
       const std::string result =
           numberAndCause([&] { captioned(u"steady").write(decodeFileName(steady)); });
-      if (result != "saved") ::_exit(1);
+      if (result != "saved") {
+        std::fprintf(stderr, "the living save failed: %s\n", result.c_str());
+        ::_exit(1);
+      }
     }
     ::_exit(0);
   }
   ::close(stop[0]);
+  // A steady saver that failed has closed its end: telling it to stop must not end this test.
+  std::signal(SIGPIPE, SIG_IGN);
   std::mt19937 random(19);
   for (int round = 0; round < 150; ++round) {
     const pid_t saver = ::fork();

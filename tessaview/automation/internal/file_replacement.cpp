@@ -399,9 +399,15 @@ void FileReplacement::exchangeIntoPlace() {
   if (exchanged == ENOENT) failChanged();  // the checked file went
   if (exchanged != 0) failWith(exchanged);
   struct stat cameOut {};
-  const bool checked =
-      ::fstatat(folderFd_, temporaryName_.c_str(), &cameOut, AT_SYMLINK_NOFOLLOW) == 0 &&
-      sameFile(cameOut, *previous_);
+  const int looked = ::fstatat(folderFd_, temporaryName_.c_str(), &cameOut, AT_SYMLINK_NOFOLLOW);
+  if (looked != 0 && errno == ENOENT) {
+    // Gone already: what came out is unlocked under a new file's name, and another save's look
+    // for leftovers took it. That look takes only regular files, so no special file came out,
+    // and the old file was to go anyway.
+    temporaryName_.clear();
+    return;
+  }
+  const bool checked = looked == 0 && sameFile(cameOut, *previous_);
   if (!checked) {
     exchangeNames(folderFd_, temporaryName_.c_str(), name_.c_str());
     // If another process moved names meanwhile, what the new name holds now is not this save's

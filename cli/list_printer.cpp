@@ -1,4 +1,5 @@
 #include "cli/list_printer.hpp"
+#include "cli/windows_console.hpp"
 
 #include <algorithm>
 #include <array>
@@ -90,6 +91,12 @@ std::size_t terminalColumns(char32_t codePoint) {
 
 // A failed write raises the system's error at once, while errno still tells what failed.
 void write(std::FILE* out, std::string_view text, std::string_view outputName) {
+#ifdef _WIN32
+  if (bool failed = false; writeToConsole(out, text, failed)) {
+    if (failed) throwFromErrno(errno, outputName);
+    return;
+  }
+#endif
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
     throwFromErrno(errno, outputName);
 }

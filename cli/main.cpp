@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli/list_printer.hpp"
+#include "cli/windows_console.hpp"
 #include "tessaview/automation/form_file.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/automation/property_bag.hpp"
@@ -375,11 +376,13 @@ int run(const Arguments& arguments) {
 // take its number, and the rows would be written into that file. Each is held by /dev/null, open
 // for reading only, so that writing to it still fails as writing to a closed stream does.
 void holdClosedStandardStreams() {
+#ifndef _WIN32
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     const int held = ::open("/dev/null", O_RDONLY);
     if (held != fd && held != -1) ::close(held);
   }
+#endif
 }
 
 // A listing frees what it is done with as it goes (the folder's entries once the rows are
@@ -406,6 +409,18 @@ int main(int argc, char** argv) {
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   try {
+#ifdef _WIN32
+    // The arguments' own texts, not the code page's rendering of them.
+    tessaview::prepareWindowsStreams();
+    std::vector<std::string> arguments = tessaview::windowsArguments();
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    if (!arguments.empty()) {
+      argc = static_cast<int>(arguments.size());
+      argv = pointers.data();
+    }
+#endif
     return tessaview::run(tessaview::parseArguments(argc, argv));
   } catch (...) {
     tessaview::reportError(tessaview::unexpectedError(std::current_exception()));

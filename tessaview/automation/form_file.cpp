@@ -3,9 +3,11 @@
 // FileReplacement's).
 #include "tessaview/automation/form_file.hpp"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cassert>
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessaview/automation/internal/capped_read.hpp"
 #include "tessaview/automation/internal/file_kind.hpp"
 #include "tessaview/automation/internal/file_replacement.hpp"
 #include "tessaview/automation/internal/json_guard.hpp"
@@ -440,6 +443,15 @@ std::string documentIn(const FormFile& form, const Layout& layout) {
 // ---------------------------------------------------------------------------------------------
 // [files]
 
+[[noreturn]] void tooLarge(const std::string& displayName) {
+  throw RuntimeError(error::OutOfMemory, "form document over 1 MiB: " + displayName);
+}
+
+#ifdef _WIN32
+std::string readCapped(const std::string& path, const std::string& displayName) {
+  return readCappedFile(path, displayName, FormFile::kMaxDocumentBytes);
+}
+#else
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -461,10 +473,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-[[noreturn]] void tooLarge(const std::string& displayName) {
-  throw RuntimeError(error::OutOfMemory, "form document over 1 MiB: " + displayName);
-}
 
 // Opens the form file for reading, refusing with 75 whatever is not a regular file (a link to one
 // reads). The open must not wait: without O_NONBLOCK a FIFO no process writes to would block it
@@ -508,6 +516,7 @@ std::string readCapped(const std::string& path, const std::string& displayName) 
   }
   return bytes;
 }
+#endif
 
 }  // namespace
 

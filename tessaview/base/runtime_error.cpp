@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "tessaview/base/internal/windows_error.hpp"
+
 namespace tessaview {
 
 std::string errorMessage(int number) {
@@ -92,9 +94,18 @@ RuntimeError RuntimeError::at(std::string_view place, std::string_view joiner) c
   return RuntimeError(number_, placed, cause());
 }
 
-std::string errnoText(int errnoValue) { return std::generic_category().message(errnoValue); }
+std::string errnoText(int errnoValue) {
+#ifdef _WIN32
+  if (errnoValue >= kWindowsErrorBase) return windowsErrorText(errnoValue - kWindowsErrorBase);
+#endif
+  return std::generic_category().message(errnoValue);
+}
 
 int errorNumberFromErrno(int errnoValue) {
+#ifdef _WIN32
+  if (errnoValue >= kWindowsErrorBase)
+    return errorNumberFromWindowsError(errnoValue - kWindowsErrorBase);
+#endif
   switch (errnoValue) {
     case ENOENT:
     case ENOTDIR:
@@ -110,7 +121,9 @@ int errorNumberFromErrno(int errnoValue) {
     case ENOMEM:
       return error::OutOfMemory;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
       return error::DiskFull;
     case EOVERFLOW:
       return error::Overflow;
@@ -120,7 +133,9 @@ int errorNumberFromErrno(int errnoValue) {
       return error::DeviceIoError;
     case ELOOP:
     case EBUSY:
+#ifdef ESTALE
     case ESTALE:
+#endif
     default:
       return error::PathFileAccessError;
   }

@@ -1,6 +1,10 @@
 #include "tessaview/base/text.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <locale.h>
+#endif
 #include <clocale>
 #include <cstdint>
 #include <cstring>
@@ -101,6 +105,7 @@ void forEachCodePoint(std::u16string_view text, OnCodePoint onCodePoint, OnLone 
   }
 }
 
+#ifndef _WIN32
 locale_t unicodeCtype() {
   static const locale_t locale = [] {
     locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
@@ -108,6 +113,7 @@ locale_t unicodeCtype() {
   }();
   return locale;
 }
+#endif
 
 bool isAscii(std::string_view bytes) {
   for (const char byte : bytes) {
@@ -248,6 +254,16 @@ std::u16string decodeFileName(std::string_view bytes) {
   while (!bytes.empty()) {
     char32_t codePoint = 0;
     const std::size_t length = validSequence(bytes, codePoint);
+#ifdef _WIN32
+    // Windows' names are UTF-16 with any unit, a lone surrogate included: their bytes carry a
+    // lone surrogate as its three-byte form (ED A0..BF 80..BF), which gives the unit back.
+    if (length == 0 && bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xED &&
+        (static_cast<unsigned char>(bytes[1]) & 0xE0) == 0xA0 && isContinuation(bytes[2])) {
+      out.push_back(static_cast<char16_t>(0xD000 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F)));
+      bytes.remove_prefix(3);
+      continue;
+    }
+#endif
     if (length == 0) {
       out.push_back(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[0])));
       bytes.remove_prefix(1);
@@ -278,6 +294,14 @@ void encodeFileNameInto(std::u16string_view text, std::string& out) {
   forEachCodePoint(
       text, [&](char32_t codePoint) { appendUtf8(out, codePoint); },
       [&](char16_t lone) {
+#ifdef _WIN32
+        // Windows' names are UTF-16 with any unit: a lone surrogate that is no escaped byte
+        // takes its three-byte form, which decodeFileName gives back as the unit.
+        if (!isEscapedByte(lone)) {
+          appendUtf8(out, lone);
+          return;
+        }
+#endif
         if (!isEscapedByte(lone))
           throw RuntimeError(error::BadFileNameOrNumber, "lone surrogate in name");
         out.push_back(static_cast<char>(lone - kEscapeBase));
@@ -285,6 +309,14 @@ void encodeFileNameInto(std::u16string_view text, std::string& out) {
       });
   // Escaped bytes that join into valid UTF-8 would decode to other text: refuse them.
   if (hasEscapes && decodeFileName(out) != text) {
+#ifdef _WIN32
+    // A name's own lone surrogates, not bytes: each in its three-byte form.
+    out.clear();
+    forEachCodePoint(
+        text, [&](char32_t codePoint) { appendUtf8(out, codePoint); },
+        [&](char16_t lone) { appendUtf8(out, lone); });
+    return;
+#endif
     throw RuntimeError(error::BadFileNameOrNumber, "escaped bytes form valid UTF-8");
   }
 }
@@ -309,10 +341,35 @@ char32_t lowerCaseCodePoint(char32_t codePoint) {
   if (codePoint < 0x80)
     return (codePoint >= U'A' && codePoint <= U'Z') ? codePoint + 32 : codePoint;
   if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return codePoint;
+#ifdef _WIN32
+  // The three signs that are letters of other blocks lower as Unicode says, whatever the
+  // system's table (Wine's leaves them).
+  if (codePoint == 0x2126) return 0x03C9;  // OHM SIGN
+  if (codePoint == 0x212A) return U'k';    // KELVIN SIGN
+  if (codePoint == 0x212B) return 0x00E5;  // ANGSTROM SIGN
+  wchar_t units[2];
+  int count = 1;
+  if (codePoint >= 0x10000) {
+    units[0] = static_cast<wchar_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+    units[1] = static_cast<wchar_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+    count = 2;
+  } else {
+    units[0] = static_cast<wchar_t>(codePoint);
+  }
+  wchar_t lowered[2];
+  const int got = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, units, count, lowered, 2,
+                                  nullptr, nullptr, 0);
+  if (got == 1 && (lowered[0] < 0xD800 || lowered[0] > 0xDFFF)) return lowered[0];
+  if (got == 2 && lowered[0] >= 0xD800 && lowered[0] <= 0xDBFF && lowered[1] >= 0xDC00 &&
+      lowered[1] <= 0xDFFF)
+    return 0x10000 + ((char32_t(lowered[0]) - 0xD800) << 10) + (char32_t(lowered[1]) - 0xDC00);
+  return codePoint;
+#else
   const locale_t locale = unicodeCtype();
   if (locale == static_cast<locale_t>(nullptr)) return codePoint;
   const wint_t lowered = towlower_l(static_cast<wint_t>(codePoint), locale);
   return lowered <= 0x10FFFF ? static_cast<char32_t>(lowered) : codePoint;
+#endif
 }
 
 char16_t lowerCaseUnit(char16_t unit) {

@@ -8,6 +8,7 @@
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/internal/local_time.hpp"
 
 namespace tessaview {
 namespace {
@@ -74,14 +75,14 @@ void putField(char16_t* at, int value) {
 DateTime DateTime::fromLocalTime(std::time_t moment) {
   std::tm parts{};
   int64_t cycles = 0;
-  if (::localtime_r(&moment, &parts) == nullptr) {
+  if (!localTimeOf(moment, parts)) {
     // Beyond the years the C library's calendar holds. The calendar repeats every 400 years to
     // the second, so the moment is moved by whole cycles to within 400 years of 1970, where
     // the zone's rules are those it applies to every later (or earlier) year.
     constexpr int64_t kCycleSeconds = 146097 * kSecondsPerDay;
     cycles = static_cast<int64_t>(moment) / kCycleSeconds;
     const std::time_t shifted = moment - static_cast<std::time_t>(cycles * kCycleSeconds);
-    if (::localtime_r(&shifted, &parts) == nullptr)
+    if (!localTimeOf(shifted, parts))
       throw RuntimeError(error::Overflow, "date out of range");
   }
   DateTime date;

@@ -1,8 +1,5 @@
 #include "tessaview/files/file_list_box.hpp"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -38,6 +35,7 @@ struct FileListBox::Enumeration {
     unsigned char type;   // the directory entry's DT_ type
     bool ascii;           // decoded unit for byte
     bool repeated;        // an earlier entry has the same name
+    bool given;           // the folder's listing gave the look-up itself (Windows)
     FolderReader::EntryLookUp found;
 
     std::string_view name() const { return {bytes, byteLength}; }
@@ -50,7 +48,8 @@ struct FileListBox::Enumeration {
     std::size_t size() const { return list.size(); }
     Entry& operator[](std::size_t i) { return list[i]; }
     const Entry& operator[](std::size_t i) const { return list[i]; }
-    void add(std::string_view name, unsigned char type, bool ascii, std::size_t nameLength) {
+    void add(std::string_view name, unsigned char type, bool ascii, std::size_t nameLength,
+             const FolderReader::EntryLookUp* found) {
       if (list.size() >= UINT32_MAX - 1)
         throw RuntimeError(error::OutOfMemory, "too many files in one folder");
       char* const copy = bytes.append(name.size() + 1);
@@ -62,6 +61,8 @@ struct FileListBox::Enumeration {
       entry.nameLength = static_cast<uint32_t>(nameLength);
       entry.type = type;
       entry.ascii = ascii;
+      entry.given = found != nullptr;
+      if (found != nullptr) entry.found = *found;
       hashes.emplaceBack() = RepeatedNames::hashOf(name);
     }
 
@@ -123,10 +124,10 @@ bool isListed(const FolderReader::EntryLookUp& result) {
 // Visits every entry that is not a folder, in the folder's own order; an entry that says it
 // is a folder is out before its name is even decoded.
 template <typename Visit>
-void readEntries(int folderFd, const std::string& folderBytes, Visit visit,
-                 const ListingProgressHook& progress, std::chrono::nanoseconds interval,
-                 std::chrono::steady_clock::time_point started) {
-  FolderEntries entries(folderFd);
+void readEntries(const FolderReader& folder, Visit visit, const ListingProgressHook& progress,
+                 std::chrono::nanoseconds interval, std::chrono::steady_clock::time_point started) {
+  const std::string& folderBytes = folder.pathBytes();
+  FolderEntries entries(folder.handle());
   int64_t read = 0;
   ProgressThrottle throttle(progress, interval, started, 1024);
   std::string_view name;
@@ -139,11 +140,10 @@ void readEntries(int folderFd, const std::string& folderBytes, Visit visit,
     if (got == 0) break;
     ++read;
     if (type == DT_DIR || isDotOrDotDot(name.data())) continue;
-    visit(name, type);
+    visit(name, type, entries.found());
   }
   // Some file systems answer an empty read instead; a removed folder has no links left.
-  struct stat folder {};
-  if (::fstat(folderFd, &folder) == 0 && folder.st_nlink == 0) {
+  if (folder.removed()) {
     throw RuntimeError(error::PathNotFound,
                        "folder removed: " + toDisplayUtf8(decodeFileName(folderBytes)));
   }
@@ -272,12 +272,13 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
                               for (std::size_t i = begin; i < end; ++i) {
                                 checkStopped();
                                 Enumeration::Entry& entry = entries[i];
+                                if (entry.given) continue;
                                 entry.found = folder.lookUpEntry(entry.bytes, entry.type);
                               }
                             });
     readEntries(
-        folder.fd(), folder.pathBytes(),
-        [&](std::string_view name, unsigned char type) {
+        folder,
+        [&](std::string_view name, unsigned char type, const FolderReader::EntryLookUp* found) {
           checkStopped();
           // Decoded to be matched; the names are decoded for good once the rows are known.
           const bool ascii = isAscii(name);
@@ -290,7 +291,7 @@ void FileListBox::readMatching(Enumeration& enumeration, const std::u16string& p
             if (ascii) decoded.assign(name.begin(), name.end());
             if (!matcher.matches(decoded)) return;
           }
-          entries.add(name, type, ascii, nameLength);
+          entries.add(name, type, ascii, nameLength, found);
           lookUps.read(entries.size());
         },
         progress_, progressInterval_, listingStarted_);

@@ -15,10 +15,14 @@ const char* kindOfFile(mode_t mode) {
     case S_IFCHR:
     case S_IFBLK:
       return "a device";
+#ifdef S_IFSOCK
     case S_IFSOCK:
       return "a socket";
+#endif
+#ifdef S_IFLNK
     case S_IFLNK:
       return "a symbolic link";
+#endif
     default:
       return "not a regular file";
   }

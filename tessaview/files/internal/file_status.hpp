@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "tessaview/files/file_info.hpp"
+
 // Internal: the one look-up of a file that a listing makes.
 
 namespace tessaview {

@@ -18,9 +18,12 @@ struct FolderEntries::State {
   long at = 0;
 };
 
-FolderEntries::FolderEntries(int folderFd) : state_(std::make_unique<State>(State{folderFd})) {}
+FolderEntries::FolderEntries(const FolderHandle& folder)
+    : state_(std::make_unique<State>(State{folder.fd()})) {}
 
 FolderEntries::~FolderEntries() = default;
+
+const FolderReader::EntryLookUp* FolderEntries::found() const { return nullptr; }
 
 int FolderEntries::next(std::string_view& name, unsigned char& type) {
   State& state = *state_;

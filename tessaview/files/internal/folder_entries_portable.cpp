@@ -15,7 +15,9 @@ struct FolderEntries::State {
   int openFailure = 0;
 };
 
-FolderEntries::FolderEntries(int folderFd) : state_(std::make_unique<State>(State{folderFd})) {
+FolderEntries::FolderEntries(const FolderHandle& handle)
+    : state_(std::make_unique<State>(State{handle.fd()})) {
+  const int folderFd = handle.fd();
   // readdir needs a stream of its own; the duplicate shares the open folder itself.
   const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
@@ -32,6 +34,8 @@ FolderEntries::FolderEntries(int folderFd) : state_(std::make_unique<State>(Stat
 FolderEntries::~FolderEntries() {
   if (state_->folder != nullptr) ::closedir(state_->folder);
 }
+
+const FolderReader::EntryLookUp* FolderEntries::found() const { return nullptr; }
 
 int FolderEntries::next(std::string_view& name, unsigned char& type) {
   State& state = *state_;

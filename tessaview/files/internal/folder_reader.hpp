@@ -34,6 +34,7 @@ class FolderReader {
   explicit FolderReader(const std::u16string& folderPrefix);
 
   int fd() const { return folder_.fd(); }
+  const FolderHandle& handle() const { return folder_; }
   const std::string& pathBytes() const { return folderBytes_; }
 
   // The file's details, following a symbolic link. Raises 53 when the name does not exist

@@ -1,0 +1,57 @@
+#pragma once
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <cstdint>
+#include <ctime>
+
+#include "tessaview/files/file_info.hpp"
+
+// Internal: a file's details from what Windows reports of it (a FindNextFileW entry or a
+// handle's information).
+
+namespace tessaview {
+
+// FILETIME counts 100 ns from 1601/01/01 (UTC).
+inline std::timespec timespecOfFileTime(const FILETIME& time) {
+  constexpr int64_t kTicksPerSecond = 10'000'000;
+  constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+  const int64_t ticks =
+      static_cast<int64_t>(static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+  int64_t seconds = ticks / kTicksPerSecond;
+  int64_t remainder = ticks % kTicksPerSecond;
+  if (remainder < 0) {
+    remainder += kTicksPerSecond;
+    --seconds;
+  }
+  std::timespec moment{};
+  moment.tv_sec = static_cast<std::time_t>(seconds - kSecondsFrom1601To1970);
+  moment.tv_nsec = static_cast<long>(remainder * 100);
+  return moment;
+}
+
+// The read-only, hidden, system and archive attributes are the file's own; a folder is marked.
+inline uint32_t attributesOfWindows(DWORD attributes) {
+  uint32_t bits = 0;
+  if (attributes & FILE_ATTRIBUTE_READONLY) bits |= attribute::ReadOnly;
+  if (attributes & FILE_ATTRIBUTE_HIDDEN) bits |= attribute::Hidden;
+  if (attributes & FILE_ATTRIBUTE_SYSTEM) bits |= attribute::System;
+  if (attributes & FILE_ATTRIBUTE_ARCHIVE) bits |= attribute::Archive;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) bits |= attribute::Directory;
+  return bits;
+}
+
+inline FileDetails detailsOfWindows(DWORD attributes, DWORD sizeHigh, DWORD sizeLow,
+                                    const FILETIME& written) {
+  FileDetails details;
+  details.length = static_cast<int64_t>(static_cast<uint64_t>(sizeHigh) << 32 | sizeLow);
+  details.modified = timespecOfFileTime(written);
+  details.attributes = attributesOfWindows(attributes);
+  return details;
+}
+
+}  // namespace tessaview
+
+#endif

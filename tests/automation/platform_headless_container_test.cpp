@@ -89,8 +89,16 @@ TEST(HeadlessContainerTest, KeepsNoticesInOrderUntilToldToRejectThem) {
 
 TEST(HeadlessContainerTest, AppPathIsTheFolderOfTheRunningProgram) {
   HeadlessContainer site;
+#ifdef _WIN32
+  // The folder that holds this test's own program.
+  const std::u16string folder = site.AppPath();
+  EXPECT_TRUE(
+      std::filesystem::exists(std::filesystem::path(std::wstring(folder.begin(), folder.end())) /
+                              L"platform_headless_container_test.exe"));
+#else
   const auto program = std::filesystem::read_symlink("/proc/self/exe");
   EXPECT_EQ(site.AppPath(), decodeFileName(program.parent_path().string()));
+#endif
   EXPECT_TRUE(site.AmbientUserMode());
 }
 

@@ -35,6 +35,14 @@ class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, DecodesStrictlyAndRoundTrips) {
   const DecodeCase& c = GetParam();
+#ifdef _WIN32
+  if (std::string_view(c.name) == "encoded_surrogate") {
+    // Windows' names are UTF-16 with any unit: the three-byte form is the lone unit itself.
+    EXPECT_EQ(decodeFileName(c.bytes), u"\xD800");
+    EXPECT_EQ(encodeFileName(u"\xD800"), c.bytes);
+    return;
+  }
+#endif
   EXPECT_EQ(decodeFileName(c.bytes), c.text);
   EXPECT_EQ(encodeFileName(c.text), c.bytes);
 }
@@ -50,6 +58,9 @@ TEST(TextTest, EveryByteRoundTrips) {
 }
 
 TEST(TextTest, EncodeRefusesTextsThatDoNotComeBack) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows: every UTF-16 text is a possible name (TextTest.WindowsNamesOfAnyUnits)";
+#endif
   const std::u16string refused[] = {
       u"\xDC10",        // a lone surrogate that is no escaped byte
       u"a\xD800",       // a lone high surrogate
@@ -64,6 +75,17 @@ TEST(TextTest, EncodeRefusesTextsThatDoNotComeBack) {
     }
   }
 }
+
+#ifdef _WIN32
+// Windows' names are UTF-16 with any unit, an unpaired surrogate included: each comes back from
+// its bytes exactly.
+TEST(TextTest, WindowsNamesOfAnyUnitsComeBackExactly) {
+  const std::u16string names[] = {
+      u"\xDC10", u"a\xD800", u"\xDCC3\xDCA9", u"\xDC80", u"x\xDBFFy\xDC00", u"\xD83D\xDE00",
+  };
+  for (const auto& name : names) EXPECT_EQ(decodeFileName(encodeFileName(name)), name);
+}
+#endif
 
 TEST(TextTest, LowerCaseAndTrim) {
   EXPECT_EQ(lowerCase(u"README.TXT"), u"readme.txt");
@@ -151,7 +173,9 @@ TEST(TextTest, ErrnoMapsToTheTable) {
   EXPECT_EQ(errorNumberFromErrno(EACCES), error::PermissionDenied);
   EXPECT_EQ(errorNumberFromErrno(EIO), error::DeviceIoError);
   EXPECT_EQ(errorNumberFromErrno(ENOSPC), error::DiskFull);
+#ifdef EDQUOT
   EXPECT_EQ(errorNumberFromErrno(EDQUOT), error::DiskFull);
+#endif
   EXPECT_STREQ(RuntimeError(61).what(), "Disk full");
 }
 
@@ -159,9 +183,14 @@ TEST(TextTest, AnErrnosErrorKeepsItsMessageAndCarriesTheSystemsCause) {
   const RuntimeError loop = RuntimeError::fromErrno(ELOOP, "/srv/loop");
   EXPECT_EQ(loop.number(), error::PathFileAccessError);
   EXPECT_STREQ(loop.what(), "Path/File access error: /srv/loop");
+#ifdef _WIN32
+  // The C library's own words: Windows' has none for ELOOP.
+  EXPECT_EQ(loop.cause(), errnoText(ELOOP));
+#else
   EXPECT_EQ(loop.cause(), "Too many levels of symbolic links");
   EXPECT_EQ(loop.fullMessage(),
             "Path/File access error: /srv/loop (Too many levels of symbolic links)");
+#endif
   const RuntimeError copy = loop;  // what a host keeps to report later
   EXPECT_EQ(copy.cause(), loop.cause());
 

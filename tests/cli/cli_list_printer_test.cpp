@@ -12,6 +12,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
+#include "tessaview/files/file_info.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace tessaview {
@@ -232,16 +233,23 @@ TEST_F(PrintTest, TableAlignsColumnsByTerminalWidth) {
   folder_.addFile("\xE6\x97\xA5.txt", 333);  // wide: 2 columns
   folder_.addFile("ab.txt", 4444);
   folder_.addFile("evil\xE2\x80\xAEtxt.exe", 5);  // escaped: 6 columns for the override
+  // Where the system marks every new file archive (Wine does), the flags column shows it.
+  const bool archive = (FileInfo::lookUp(decodeFileName(folder_.pathOf("ab.txt"))).attributes &
+                        attribute::Archive) != 0;
+  const std::string end = archive ? "     a\n" : "\n";
   EXPECT_EQ(printed({}),
             "ファイル名         拡張子  サイズ  日付                 属性\n"
-            "\xF0\x9F\x98\x80.txt             txt          1  2001/09/09 01:46:40\n"
-            "\xE6\x97\xA5.txt             txt        333  2001/09/09 01:46:40\n"
-            "evil\\u202etxt.exe  exe          5  2001/09/09 01:46:40\n"
-            "cafe\xCC\x81.txt           txt         22  2001/09/09 01:46:40\n"
-            "ab.txt             txt       4444  2001/09/09 01:46:40\n");
+            "\xF0\x9F\x98\x80.txt             txt          1  2001/09/09 01:46:40" +
+                end + "\xE6\x97\xA5.txt             txt        333  2001/09/09 01:46:40" + end +
+                "evil\\u202etxt.exe  exe          5  2001/09/09 01:46:40" + end +
+                "cafe\xCC\x81.txt           txt         22  2001/09/09 01:46:40" + end +
+                "ab.txt             txt       4444  2001/09/09 01:46:40" + end);
 }
 
 TEST_F(PrintTest, TsvKeepsEveryCharacterButItsOwnEscapes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a name with a tab, which Windows forbids";
+#endif
   folder_.addFile("evil\xE2\x80\xAEtxt.exe", 5);
   folder_.addFile("a\xC2\x9B\tb", 6);
   EXPECT_EQ(printed({.tsv = true}),

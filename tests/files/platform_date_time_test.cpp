@@ -100,6 +100,10 @@ TEST(DateTimeTest, LocalTimeOfMomentsBeforeEpochAndAfter2038) {
 }
 
 TEST(DateTimeTest, LocalTimeFollowsDaylightSavingOfTheZone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes its zone from the system, not from TZ set while running "
+                  "(WindowsBackendTest.LocalTimesFollowTheZonesRulesAtEachDate)";
+#endif
   const struct {
     const char* zone;
     std::time_t moment;

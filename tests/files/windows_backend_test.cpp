@@ -53,7 +53,12 @@ std::map<std::u16string, FileDetails> listing(const std::u16string& path,
   box.setPath(path);
   box.setPattern(pattern);
   std::map<std::u16string, FileDetails> rows;
-  for (int32_t i = 0; i < box.ListCount(); ++i) rows.emplace(box.List(i), box.Details(i));
+  const FileListBox::Rows taken = box.takeRows();
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const FileListBox::Rows::Row row = taken[i];
+    EXPECT_NE(row.details, nullptr) << row.failure;
+    if (row.details != nullptr) rows.emplace(row.name, *row.details);
+  }
   return rows;
 }
 

@@ -35,6 +35,11 @@ class CheckLayersTest(unittest.TestCase):
             ("cli/main.cpp", '\n#include "tessaview/qt/qt_font.hpp"\n', "cli/main.cpp:2:"),
             ("tessaview/base/text.cpp", '#include "tessaview/tessaview_control_export.hpp"\n',
              "base does not use the library control"),
+            ("tessaview/qt/list_view_widget.cpp", "#include <QWidget>\n#include <unistd.h>\n",
+             "tessaview/qt/list_view_widget.cpp:2: #include <unistd.h>: qt builds for Windows too"),
+            ("tessaview/forms/form_host.cpp", "#include <sys/stat.h>\n",
+             "forms builds for Windows too and may not include a POSIX header"),
+            ("demo/main.cpp", "#include <dirent.h>\n", "demo/main.cpp:1: #include <dirent.h>"),
         ]
         for path, text, named in cases:
             with self.subTest(path=path), tempfile.TemporaryDirectory() as root:
@@ -54,6 +59,9 @@ class CheckLayersTest(unittest.TestCase):
                 "demo/main.cpp": '#include "tessaview/forms/form_host.hpp"\n',
                 "cli/main.cpp": '#include "tessaview/control/tessaview.hpp"\n'
                                 '#include "tessaview/tessaview_platform_export.hpp"\n',
+                # POSIX headers below the Qt layers, where each system has its backend.
+                "tessaview/files/internal/folder_entries_linux.cpp": "#include <dirent.h>\n",
+                "tessaview/qt/qt_font.cpp": "#include <cstdio>\n#include <QFont>\n",
             }
             for path, text in files.items():
                 os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)

@@ -10,14 +10,16 @@ namespace tessaview {
 std::u16string folderOfRunningProgram() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) throwFromWindowsError(::GetLastError(), "GetModuleFileNameW");
     // A path cut short fills the buffer exactly (and, on later systems, says so).
     if (length < path.size()) {
       path.resize(length);
       break;
     }
-    if (path.size() >= 32768) throwFromWindowsError(ERROR_INSUFFICIENT_BUFFER, "GetModuleFileNameW");
+    if (path.size() >= 32768)
+      throwFromWindowsError(ERROR_INSUFFICIENT_BUFFER, "GetModuleFileNameW");
     path.resize(path.size() * 2);
   }
   const auto separator = path.find_last_of(L"\\/");

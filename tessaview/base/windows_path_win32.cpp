@@ -48,9 +48,10 @@ std::wstring systemPathOf(const std::string& pathBytes) {
   if (given.starts_with(L"\\\\?\\")) return given;
   std::wstring full(given.size() + MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()),
-                                            full.data(), nullptr);
-    if (length == 0) throwFromWindowsError(::GetLastError(), toDisplayUtf8(decodeFileName(pathBytes)));
+    const DWORD length =
+        ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0)
+      throwFromWindowsError(::GetLastError(), toDisplayUtf8(decodeFileName(pathBytes)));
     if (length < full.size()) {
       full.resize(length);
       break;

@@ -82,8 +82,7 @@ DateTime DateTime::fromLocalTime(std::time_t moment) {
     constexpr int64_t kCycleSeconds = 146097 * kSecondsPerDay;
     cycles = static_cast<int64_t>(moment) / kCycleSeconds;
     const std::time_t shifted = moment - static_cast<std::time_t>(cycles * kCycleSeconds);
-    if (!localTimeOf(shifted, parts))
-      throw RuntimeError(error::Overflow, "date out of range");
+    if (!localTimeOf(shifted, parts)) throw RuntimeError(error::Overflow, "date out of range");
   }
   DateTime date;
   date.year = parts.tm_year + int64_t{1900} + cycles * 400;

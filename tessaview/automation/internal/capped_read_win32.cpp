@@ -41,8 +41,7 @@ std::string readCappedFile(const std::string& path, const std::string& displayNa
     throwFromWindowsError(::GetLastError(), displayName);
   if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     refuseNonRegularFile(displayName, S_IFDIR);
-  if (::GetFileType(file) != FILE_TYPE_DISK)
-    refuseNonRegularFile(displayName, S_IFCHR);
+  if (::GetFileType(file) != FILE_TYPE_DISK) refuseNonRegularFile(displayName, S_IFCHR);
   const uint64_t size =
       static_cast<uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
   if (size > maxBytes) tooLarge(displayName);

@@ -24,8 +24,7 @@ struct FolderEntries::State {
   bool foundGiven = false;
 };
 
-FolderEntries::FolderEntries(const FolderHandle& folder)
-    : state_(std::make_unique<State>()) {
+FolderEntries::FolderEntries(const FolderHandle& folder) : state_(std::make_unique<State>()) {
   state_->pattern = folder.systemPath() + L"\\*";
 }
 

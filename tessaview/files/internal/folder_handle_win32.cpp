@@ -20,7 +20,8 @@ FolderHandle::FolderHandle(const std::string& pathBytes) : systemPath_(systemPat
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD failure = ::GetLastError();
     // A missing folder is "path not found" whichever component is missing.
-    throwFromWindowsError(failure == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : failure, display);
+    throwFromWindowsError(failure == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : failure,
+                          display);
   }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle, &information)) {

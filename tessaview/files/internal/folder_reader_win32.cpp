@@ -94,10 +94,9 @@ FolderReader::EntryLookUp FolderReader::lookUpEntry(const char* nameBytes, unsig
   const std::wstring path = folder_.systemPath() + L"\\" + wideOf(nameBytes);
   if (const DWORD failure = detailsAt(path, result.details); failure != 0) {
     // As elsewhere: a name that leads nowhere is no file, a link that loops is none either.
-    const bool leadsNowhere = failure == ERROR_FILE_NOT_FOUND ||
-                              failure == ERROR_PATH_NOT_FOUND ||
+    const bool leadsNowhere = failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND ||
                               failure == ERROR_FILENAME_EXCED_RANGE;
-    result.kind = leadsNowhere                            ? EntryKind::Gone
+    result.kind = leadsNowhere                             ? EntryKind::Gone
                   : failure == ERROR_CANT_RESOLVE_FILENAME ? EntryKind::NotAFile
                                                            : EntryKind::Failed;
     result.failure = errnoOfWindowsError(failure);
@@ -105,7 +104,7 @@ FolderReader::EntryLookUp FolderReader::lookUpEntry(const char* nameBytes, unsig
     return result;
   }
   result.kind = (result.details.attributes & attribute::Directory) != 0 ? EntryKind::NotAFile
-                                                                         : EntryKind::File;
+                                                                        : EntryKind::File;
   return result;
 }
 

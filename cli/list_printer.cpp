@@ -141,9 +141,22 @@ void appendDecimal(std::string& out, uint64_t value, std::size_t atLeast) {
 // The offset from UTC, in seconds, that the current time zone gives the moment, or nullopt
 // where the C library's calendar cannot say.
 std::optional<long> offsetAt(std::time_t moment) {
+#ifdef _WIN32
+  // Windows' C library keeps no offset in std::tm: the moment's local time, read as if it were
+  // UTC, less the moment.
+  try {
+    const DateTime local = DateTime::fromLocalTime(moment);
+    constexpr int64_t kDaysTo1970 = 25569;
+    const int64_t asIfUtc = (local.serialDays() - kDaysTo1970) * 86400 + local.secondsOfDay();
+    return static_cast<long>(asIfUtc - static_cast<int64_t>(moment));
+  } catch (const RuntimeError&) {
+    return std::nullopt;
+  }
+#else
   std::tm parts{};
   if (::localtime_r(&moment, &parts) == nullptr) return std::nullopt;
   return parts.tm_gmtoff;
+#endif
 }
 
 constexpr int64_t kSecondsPerDay = 86400;

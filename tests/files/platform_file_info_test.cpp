@@ -1,11 +1,13 @@
 #include "tessaview/files/file_info.hpp"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -65,15 +67,24 @@ TEST(FileInfoTest, ModifiedTimeKeepsSecondsAndNanosecondsOnBothSidesOfTheEpoch) 
   const TempFolder folder;
   folder.addFile("new", 0, 4'102'444'800, 0644, 123'456'789);  // 2100
   folder.addFile("old", 0, -2'000'000'000, 0644, 5);           // 1906, as old as ext4 keeps
+#ifdef _WIN32
+  constexpr long kTick = 100;  // Windows keeps times in 100 ns
+#else
+  constexpr long kTick = 1;
+#endif
   const FileDetails recent = FileInfo::lookUp(prefixOf(folder), u"new");
   EXPECT_EQ(recent.modified.tv_sec, 4'102'444'800);
-  EXPECT_EQ(recent.modified.tv_nsec, 123'456'789);
+  EXPECT_EQ(recent.modified.tv_nsec, 123'456'789 / kTick * kTick);
   const FileDetails old = FileInfo::lookUp(prefixOf(folder), u"old");
   EXPECT_EQ(old.modified.tv_sec, -2'000'000'000);
-  EXPECT_EQ(old.modified.tv_nsec, 5);
+  EXPECT_EQ(old.modified.tv_nsec, 5 / kTick * kTick);
 }
 
 TEST(FileInfoTest, DerivedAttributesComeFromOwnerWriteBitAndLeadingDot) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows' attributes are the file's own, derived from nothing "
+                  "(WindowsBackendTest.RowsCarryTheFilesOwnAttributes...)";
+#endif
   // Owner write bit, not access(): these tests may run as root, to whom everything is writable.
   const TempFolder folder;
   const struct {
@@ -92,6 +103,9 @@ TEST(FileInfoTest, DerivedAttributesComeFromOwnerWriteBitAndLeadingDot) {
 }
 
 TEST(FileInfoTest, ImmutableFileIsReadOnlyWhateverItsMode) {
+#ifdef _WIN32
+  GTEST_SKIP() << "immutable files are Linux's inode flags";
+#else
   if (!DosAttributes::readsStoredBits()) GTEST_SKIP() << "this build cannot tell immutable files";
   const TempFolder folder;
   folder.addFile("frozen", 0, 1'000'000'000, 0644);
@@ -111,16 +125,21 @@ TEST(FileInfoTest, ImmutableFileIsReadOnlyWhateverItsMode) {
   ::ioctl(fd, FS_IOC_SETFLAGS, &flags);  // before any assertion, so that the folder can go
   ::close(fd);
   EXPECT_EQ(seen, "r   ");
+#endif
 }
 
 TEST(FileInfoTest, FolderHasTheDirectoryBitAndLinksGiveTheirTarget) {
   const TempFolder folder;
   folder.addFolder("sub");
   folder.addFile("target", 77, 1'234'567'890, 0444);
-  folder.addLink(".link", "target");
   EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"sub").attributes & attribute::Directory,
             attribute::Directory);
   EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"target").attributes & attribute::Directory, 0u);
+#ifdef _WIN32
+  GTEST_SKIP() << "the links' part: a Windows fixture makes no symbolic links (they need a "
+                  "privilege there)";
+#endif
+  folder.addLink(".link", "target");
   const FileDetails linked = FileInfo::lookUp(prefixOf(folder), u".link");
   EXPECT_EQ(linked.length, 77);
   EXPECT_EQ(linked.modified.tv_sec, 1'234'567'890);
@@ -130,8 +149,13 @@ TEST(FileInfoTest, FolderHasTheDirectoryBitAndLinksGiveTheirTarget) {
 
 TEST(FileInfoTest, FullPathAndFolderReaderGiveTheSameDetails) {
   const TempFolder folder;
-  folder.addFile("caf\xE9", 42, 1'500'000'000, 0444, 7);  // not UTF-8
-  const std::u16string name = decodeFileName("caf\xE9");
+#ifdef _WIN32
+  const std::string bytes = "caf\xC3\xA9";  // Windows' names are UTF-16
+#else
+  const std::string bytes = "caf\xE9";  // not UTF-8
+#endif
+  folder.addFile(bytes, 42, 1'500'000'000, 0444, 7);
+  const std::u16string name = decodeFileName(bytes);
   const FileDetails byPrefix = FileInfo::lookUp(prefixOf(folder), name);
   const FileDetails byPath = FileInfo::lookUp(prefixOf(folder) + name);
   const FileDetails byReader = FolderReader(prefixOf(folder)).lookUp(name);
@@ -147,8 +171,10 @@ TEST(FileInfoTest, FullPathAndFolderReaderGiveTheSameDetails) {
 TEST(FileInfoTest, FailuresHaveTheirNumbers) {
   const TempFolder folder;
   folder.addFile("file");
+#ifndef _WIN32
   folder.addLink("dangling", "missing");
   folder.addLink("loop", "loop");
+#endif
   const std::u16string prefix = prefixOf(folder);
   // The cause is the system's own word where a system call failed, and none where our own
   // check refused the name.
@@ -157,12 +183,21 @@ TEST(FileInfoTest, FailuresHaveTheirNumbers) {
     int number;
     const char* cause;
   } kCases[] = {
+#ifdef _WIN32
+      // Windows names no missing component apart from a file in the way, and its own words
+      // (nullptr: any) are the cause; an unpaired surrogate is a name like any other there.
+      {u"missing", error::FileNotFound, nullptr},
+      {u"file/inside", error::FileNotFound, nullptr},
+      {std::u16string(u"nul\0name", 8), error::BadFileNameOrNumber, ""},
+      {u"lone\xD800", error::FileNotFound, nullptr},
+#else
       {u"missing", error::FileNotFound, "No such file or directory"},
       {u"dangling", error::FileNotFound, "No such file or directory"},
       {u"file/inside", error::PathNotFound, "Not a directory"},
       {u"loop", error::PathFileAccessError, "Too many levels of symbolic links"},
       {std::u16string(u"nul\0name", 8), error::BadFileNameOrNumber, ""},
       {u"lone\xD800", error::BadFileNameOrNumber, ""},
+#endif
   };
   for (const auto& row : kCases) {
     EXPECT_EQ(errorNumberOf([&] { (void)FileInfo::lookUp(prefix, row.name); }), row.number)
@@ -172,7 +207,11 @@ TEST(FileInfoTest, FailuresHaveTheirNumbers) {
       ADD_FAILURE() << "found " << toDisplayUtf8(row.name);
     } catch (const RuntimeError& failure) {
       EXPECT_EQ(failure.number(), row.number) << toDisplayUtf8(row.name);
-      EXPECT_EQ(failure.cause(), row.cause) << toDisplayUtf8(row.name);
+      if (row.cause != nullptr) {
+        EXPECT_EQ(failure.cause(), row.cause) << toDisplayUtf8(row.name);
+      } else {
+        EXPECT_FALSE(failure.cause().empty()) << toDisplayUtf8(row.name);
+      }
     }
   }
   EXPECT_EQ(errorNumberOf([&] { (void)FileInfo::lookUp(prefix + u"gone/", u"file"); }),
@@ -180,12 +219,17 @@ TEST(FileInfoTest, FailuresHaveTheirNumbers) {
 }
 
 TEST(FileInfoTest, FifoIsLookedUpWithoutBeingOpened) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs are POSIX's; Windows' devices are refused by name (WindowsBackendTest)";
+#else
   const TempFolder folder;
   ASSERT_EQ(::mkfifo(folder.pathOf("pipe").c_str(), 0644), 0);
   // An open of a FIFO without a writer would block this test for ever.
   EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"pipe").length, 0);
+#endif
 }
 
+#ifndef _WIN32
 // Records as a file server stores them beside a file, binary fields little-endian.
 std::string record(const std::string& text, uint16_t version, uint32_t validFlags,
                    uint32_t attributes) {
@@ -234,8 +278,13 @@ std::string record(const std::string& text, uint16_t version, uint32_t validFlag
   blob.resize(start + fields, '\x11');  // the sizes and times that follow
   return blob;
 }
+#endif
 
 TEST(FileInfoTest, FileServerRecordGivesTheStoredBitsAndABadOneIsIgnored) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file server's records beside a file are read on Linux; Windows reads the "
+                  "file's own attributes";
+#else
   if (!DosAttributes::readsStoredBits())
     GTEST_SKIP() << "this build reads no stored attribute bits";
   const TempFolder folder;
@@ -290,6 +339,7 @@ TEST(FileInfoTest, FileServerRecordGivesTheStoredBitsAndABadOneIsIgnored) {
     ASSERT_EQ(::chmod(folder.pathOf(row.name).c_str(), 0444), 0);
     EXPECT_EQ(flagsOf(folder, row.name), row.flags) << row.name;
   }
+#endif
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "tessaview/files/file_list_box.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +36,39 @@ using test::errorNumberOf;
 using test::TempFolder;
 
 std::u16string pathOf(const TempFolder& folder) { return decodeFileName(folder.path()); }
+
+// The names a fixture lists, less those a Windows fixture does not make (its links, its FIFO
+// and its socket).
+std::string onThisSystem(const std::string& names) {
+#ifdef _WIN32
+  std::string kept;
+  std::size_t from = 0;
+  while (from <= names.size()) {
+    const std::size_t bar = std::min(names.find('|', from), names.size());
+    const std::string name = names.substr(from, bar - from);
+    if (!name.empty() && name != "link-file" && name != "pipe" && name != "socket")
+      kept += (kept.empty() ? "" : "|") + name;
+    from = bar + 1;
+  }
+  return kept;
+#else
+  return names;
+#endif
+}
+
+// Gives a file the attribute bits a file server's record holds ("0x4"): the record itself
+// where the file system keeps user attributes, the file's own attributes on Windows. False
+// where there is no way.
+bool setAttributeRecord(const std::string& path, const char* record) {
+#ifdef _WIN32
+  const std::u16string wide = decodeFileName(path);
+  return ::SetFileAttributesW(std::wstring(wide.begin(), wide.end()).c_str(),
+                              static_cast<DWORD>(std::stoul(record, nullptr, 16))) != 0;
+#else
+  return ::setxattr(path.c_str(), "user.DOSATTRIB", record, std::char_traits<char>::length(record),
+                    0) == 0;
+#endif
+}
 
 // The listed names sorted, as one text: the box lists in the folder's own order.
 std::string listing(FileListBox& box) {
@@ -59,14 +97,17 @@ class FileListBoxTest : public ::testing::Test {
       folder_.addFile(name, 3);
     folder_.addFolder("sub");
     folder_.addFolder("sub.txt");
+#ifndef _WIN32
     folder_.addLink("link-file", "a.txt");
     folder_.addLink("link-dangling", "missing");
     folder_.addLink("link-loop", "link-loop");
     folder_.addLink("link-folder", "sub");
     ASSERT_EQ(::mkfifo(folder_.pathOf("pipe").c_str(), 0644), 0);
     makeSocket(folder_.pathOf("socket"));
+#endif
   }
 
+#ifndef _WIN32
   static void makeSocket(const std::string& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -77,6 +118,7 @@ class FileListBoxTest : public ::testing::Test {
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
   }
+#endif
 
   TempFolder folder_;
   FileListBox box_;
@@ -86,7 +128,8 @@ TEST_F(FileListBoxTest, ListsFilesHiddenOnesAndLinksToFilesButNoFolders) {
   box_.setPath(pathOf(folder_));
   box_.setPattern(u"*.*");
   // An open of the FIFO would block here for ever.
-  EXPECT_EQ(listing(box_), ".hidden.txt|B.TXT|a.txt|c.doc|link-file|noext|pipe|socket");
+  EXPECT_EQ(listing(box_),
+            onThisSystem(".hidden.txt|B.TXT|a.txt|c.doc|link-file|noext|pipe|socket"));
 }
 
 TEST_F(FileListBoxTest, PatternsSelectNamesEachListedOnce) {
@@ -107,11 +150,14 @@ TEST_F(FileListBoxTest, PatternsSelectNamesEachListedOnce) {
   };
   for (const auto& row : kCases) {
     box_.setPattern(fromUtf8(row.pattern));
-    EXPECT_EQ(listing(box_), row.names) << "pattern \"" << row.pattern << "\"";
+    EXPECT_EQ(listing(box_), onThisSystem(row.names)) << "pattern \"" << row.pattern << "\"";
   }
 }
 
 TEST_F(FileListBoxTest, NamesThatAreNotUtf8RebuildTheirBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows' names are UTF-16: bytes that are not UTF-8 name no file there";
+#endif
   const TempFolder odd;
   const std::string kNames[] = {"caf\xE9.txt", "\xFF\xFE", "ok-\xC3\xA9t\xC3\xA9", "half-\xE2\x82"};
   for (const std::string& name : kNames) odd.addFile(name, static_cast<int64_t>(name.size()));
@@ -145,7 +191,12 @@ TEST_F(FileListBoxTest, BadInputRaisesAndLeavesThePreviousListing) {
       {"through a file", path + u"/a.txt/x", error::PathNotFound},
       {"dangling link", path + u"/link-dangling", error::PathNotFound},
       {"NUL", path + std::u16string(u"\0x", 2), error::BadFileNameOrNumber},
+#ifdef _WIN32
+      // A name there like any other, of no folder.
+      {"lone surrogate", path + u"/\xD800", error::PathNotFound},
+#else
       {"lone surrogate", path + u"/\xD800", error::BadFileNameOrNumber},
+#endif
   };
   for (const auto& row : kCases) {
     EXPECT_EQ(errorNumberOf([&] { box_.setPath(row.path); }), row.number) << row.what;
@@ -161,14 +212,19 @@ TEST_F(FileListBoxTest, FolderRemovedBeforeThePatternIsSetRaises76AndKeepsTheLis
   box_.setPath(pathOf(doomed));
   EXPECT_EQ(box_.ListCount(), 1);
   doomed.remove("x.txt");
-  ASSERT_EQ(::rmdir(doomed.path().c_str()), 0);
+  const std::filesystem::path doomedPath(pathOf(doomed));
+  ASSERT_TRUE(std::filesystem::remove(doomedPath));
   EXPECT_EQ(errorNumberOf([&] { box_.setPattern(u"*.txt"); }), error::PathNotFound);
   EXPECT_EQ(box_.Pattern(), u"");
   EXPECT_EQ(listing(box_), "x.txt");
-  ASSERT_EQ(::mkdir(doomed.path().c_str(), 0700), 0);  // for the folder's own clean-up
+  box_.setPath(pathOf(folder_));  // lets the folder go where it is held open until then
+  ASSERT_TRUE(std::filesystem::create_directory(doomedPath));  // for the folder's own clean-up
 }
 
 TEST_F(FileListBoxTest, UnreadableFolderRaises70) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder's permissions on Windows are its security, not its mode";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   folder_.addFolder("closed");
   ASSERT_EQ(::chmod(folder_.pathOf("closed").c_str(), 0300), 0);
@@ -176,6 +232,7 @@ TEST_F(FileListBoxTest, UnreadableFolderRaises70) {
   EXPECT_EQ(errorNumberOf([&] { box_.setPath(pathOf(folder_) + u"/closed"); }),
             error::PermissionDenied);
   EXPECT_EQ(box_.Path(), pathOf(folder_));
+#endif
 }
 
 TEST_F(FileListBoxTest, EmptyPathIsTheCurrentFolder) {
@@ -192,14 +249,16 @@ TEST_F(FileListBoxTest, EmptyPathIsTheCurrentFolder) {
 TEST_F(FileListBoxTest, FileWithTheSystemAttributeIsLeftOut) {
   if (!DosAttributes::readsStoredBits())
     GTEST_SKIP() << "this build reads no stored attribute bits";
-  if (::setxattr(folder_.pathOf("c.doc").c_str(), "user.DOSATTRIB", "0x4", 3, 0) != 0) {
+  if (!setAttributeRecord(folder_.pathOf("c.doc"), "0x4")) {
     GTEST_SKIP() << "the file system keeps no user attributes (errno " << errno << ")";
   }
   // Hidden and archive bits do not leave a file out; a link to a system file is out too.
-  ASSERT_EQ(::setxattr(folder_.pathOf("noext").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+  ASSERT_TRUE(setAttributeRecord(folder_.pathOf("noext"), "0x22"));
+#ifndef _WIN32
   folder_.addLink("link-system", "c.doc");
+#endif
   box_.setPath(pathOf(folder_));
-  EXPECT_EQ(listing(box_), ".hidden.txt|B.TXT|a.txt|link-file|noext|pipe|socket");
+  EXPECT_EQ(listing(box_), onThisSystem(".hidden.txt|B.TXT|a.txt|link-file|noext|pipe|socket"));
 }
 
 TEST(FileListBoxRecordTest, SystemFileAmongManyInAFolderOfRecordsIsLeftOut) {
@@ -208,7 +267,7 @@ TEST(FileListBoxRecordTest, SystemFileAmongManyInAFolderOfRecordsIsLeftOut) {
   // A file server's folder: every file has a record, one of them marks a system file.
   const TempFolder folder;
   folder.addFile("probe");
-  if (::setxattr(folder.pathOf("probe").c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0) {
+  if (!setAttributeRecord(folder.pathOf("probe"), "0x20")) {
     GTEST_SKIP() << "the file system keeps no user attributes (errno " << errno << ")";
   }
   constexpr int kFiles = 300;
@@ -216,7 +275,7 @@ TEST(FileListBoxRecordTest, SystemFileAmongManyInAFolderOfRecordsIsLeftOut) {
     const std::string name = "f" + std::to_string(i);
     folder.addFile(name);
     const char* record = i == 211 ? "0x24" : "0x20";
-    ASSERT_EQ(::setxattr(folder.pathOf(name).c_str(), "user.DOSATTRIB", record, 4, 0), 0);
+    ASSERT_TRUE(setAttributeRecord(folder.pathOf(name), record));
   }
   FileListBox box;
   box.setPath(pathOf(folder));
@@ -263,13 +322,16 @@ TEST_F(FileListBoxTest, RowsCarryTheNamesAndTheirLookUpsOnce) {
 }
 
 TEST(FileListBoxCountTest, CountsBeyond32767Names) {
+#ifdef _WIN32
+  if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
+    GTEST_SKIP()
+        << "Wine takes minutes to make 33,000 files; the count is the same code everywhere";
+#endif
   const TempFolder folder;
   constexpr int kFiles = 33'000;
   for (int i = 0; i < kFiles; ++i) {
-    const int fd = ::open(folder.pathOf("f" + std::to_string(i) + ".txt").c_str(),
-                          O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    std::ofstream(
+        std::filesystem::path(decodeFileName(folder.pathOf("f" + std::to_string(i) + ".txt"))));
   }
   FileListBox box;
   box.setPath(pathOf(folder));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -593,13 +595,17 @@ TEST(ListViewTest, AnAppendedRowIsTheRowAddAndTheSettersMakeToldAsAdded) {
   EXPECT_EQ(appended.ListItems()->Item(2).Tag(), u"t");
 }
 
+#ifndef _WIN32
 using test::addressSpaceInUse;
+#endif
 
 // The row is counted only once all its texts are stored: memory running out at its last text
 // (the tag) leaves no row, tells nothing, and leaves nothing behind that a later row would show.
 TEST(ListViewTest, MemoryRunningOutPartWayThroughARowLeavesNoRow) {
 #ifdef TESSAVIEW_UNDER_SANITIZER
   GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "Windows has no address-space limit to run out of memory under (setrlimit)";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // In a child process, whose address space is then limited to a few megabytes more than it

@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <fstream>
@@ -16,6 +18,7 @@
 #endif
 #endif
 
+#ifndef _WIN32
 namespace tessaview::test {
 
 // The address space this process uses now, in bytes.
@@ -27,3 +30,4 @@ inline std::size_t addressSpaceInUse() {
 }
 
 }  // namespace tessaview::test
+#endif

@@ -1,8 +1,7 @@
 #include "tessaview/files/folder_names.hpp"
 
-#include <dirent.h>
-
 #include "tessaview/base/text.hpp"
+#include "tessaview/files/internal/folder_entries.hpp"  // DT_UNKNOWN, on every system
 #include "tessaview/files/internal/folder_reader.hpp"
 #include "tessaview/files/internal/pattern_matcher.hpp"
 

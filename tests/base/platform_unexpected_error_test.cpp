@@ -1,10 +1,13 @@
 #include "tessaview/base/unexpected_error.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -51,6 +54,22 @@ TEST(UnexpectedErrorTest, TerminateEndsWithANumberedError) {
        "prog: error 61: Disk full\n"},
       {"anything else", [] { throw 1; }, "prog: error 51: Internal error\n"},
   };
+#ifdef _WIN32
+  // No fork there: each case in a program of its own, started again by the test itself.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const Case& c : cases) {
+    const std::string message =
+        std::string(c.expected).substr(0, std::string(c.expected).size() - 1);
+    EXPECT_EXIT(
+        {
+          endWithNumberedErrorOnTerminate("prog: error ");
+          std::thread([raise = c.raise] { raise(); }).join();
+          std::exit(0);
+        },
+        testing::ExitedWithCode(1), message)
+        << c.name;
+  }
+#else
   for (const Case& c : cases) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
@@ -74,6 +93,7 @@ TEST(UnexpectedErrorTest, TerminateEndsWithANumberedError) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
     EXPECT_EQ(written, c.expected) << c.name;
   }
+#endif
 }
 
 }  // namespace

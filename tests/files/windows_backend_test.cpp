@@ -17,6 +17,7 @@
 #include "tessaview/files/date_time.hpp"
 #include "tessaview/files/file_info.hpp"
 #include "tessaview/files/file_list_box.hpp"
+#include "tessaview/files/folder_watch.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -243,6 +244,49 @@ TEST(WindowsBackendTest, LocalTimesFollowTheZonesRulesAtEachDate) {
   EXPECT_EQ(DateTime::fromLocalTime(1'625'140'800).text(), u"2021/07/01 14:00:00");  // +2
   EXPECT_EQ(DateTime::fromLocalTime(1'616'893'199).text(), u"2021/03/28 01:59:59");
   EXPECT_EQ(DateTime::fromLocalTime(1'616'893'200).text(), u"2021/03/28 03:00:00");
+}
+
+// The changes a watch reports within a few seconds, until `wanted` is among them.
+std::vector<FolderChange> changesUntil(FolderWatch& watch, FolderChange::Kind wanted,
+                                       const std::string& name = {}) {
+  std::vector<FolderChange> seen;
+  for (int round = 0; round < 50; ++round) {
+    ::WaitForSingleObject(reinterpret_cast<HANDLE>(watch.waitHandle()), 100);
+    watch.readChanges(seen);
+    for (const FolderChange& change : seen)
+      if (change.kind == wanted && change.name == name) return seen;
+  }
+  ADD_FAILURE() << "no change of kind " << static_cast<int>(wanted) << " for \"" << name << "\"";
+  return seen;
+}
+
+TEST(WindowsBackendTest, TheFolderWatchTellsNamesAndFollowsThePath) {
+  TempFolder base;
+  const std::wstring folder = wideOf(folderOf(base)) + L"\\watched";
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  FolderWatch watch;
+  ASSERT_TRUE(watch.isAvailable());
+  EXPECT_EQ(watch.handleKind(), FolderWatch::HandleKind::Event);
+  ASSERT_TRUE(watch.setFolder(base.path() + "\\watched"));
+  EXPECT_TRUE(watch.isWatchingFolder());
+
+  makeFile(folder + L"\\new.txt", 1, FILE_ATTRIBUTE_NORMAL);
+  changesUntil(watch, FolderChange::Kind::Added, "new.txt");
+  ASSERT_TRUE(::MoveFileW((folder + L"\\new.txt").c_str(), (folder + L"\\caf\u00E9.txt").c_str()));
+  changesUntil(watch, FolderChange::Kind::Added, "caf\xC3\xA9.txt");
+  ASSERT_TRUE(::DeleteFileW((folder + L"\\caf\u00E9.txt").c_str()));
+  changesUntil(watch, FolderChange::Kind::Removed, "caf\xC3\xA9.txt");
+
+  // The folder moved away: gone, then back when a folder stands at the path again.
+  ASSERT_TRUE(::MoveFileW(folder.c_str(), (folder + L"-moved").c_str()));
+  changesUntil(watch, FolderChange::Kind::FolderGone);
+  EXPECT_FALSE(watch.isWatchingFolder());
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  changesUntil(watch, FolderChange::Kind::FolderBack);
+  EXPECT_TRUE(watch.isWatchingFolder());
+  makeFile(folder + L"\\again.txt", 1, FILE_ATTRIBUTE_NORMAL);
+  changesUntil(watch, FolderChange::Kind::Added, "again.txt");
+  watch.setFolder("");  // closes its handles before the folders go
 }
 
 TEST(WindowsBackendTest, TheProgramsFolderHoldsTheProgram) {

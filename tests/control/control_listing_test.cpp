@@ -1,11 +1,15 @@
 // The control's folder listing and column sorting, through real folders on disk.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -22,6 +26,7 @@
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/files/date_time.hpp"
+#include "tessaview/files/file_info.hpp"
 #include "tessaview/files/internal/dos_attributes.hpp"
 #include "tessaview/files/internal/look_up_pool.hpp"
 #include "tests/support/address_space.hpp"
@@ -99,7 +104,14 @@ TEST_F(ListingTest, RowHoldsExtensionSizeDateKeyAndFlags) {
   EXPECT_EQ(utf8(row.SubItems(3)), "2001/09/09 01:46:40");
   // 2001/09/09 is day 37143 after 1899/12/30; 01:46:40 is 6400 s, 0.07407407 of a day.
   EXPECT_EQ(utf8(row.Tag()), "      37143.07407407");
+#ifdef _WIN32
+  // The file's own attributes, as the system reports them (Wine marks every file archive).
+  EXPECT_EQ(row.SubItems(4),
+            FileInfo::attributeFlags(
+                FileInfo::lookUp(decodeFileName(folder_.pathOf("README.TXT"))).attributes));
+#else
   EXPECT_EQ(utf8(row.SubItems(4)), "    ");
+#endif
 }
 
 TEST_F(ListingTest, ExtensionsAsTheRowShowsThem) {
@@ -114,9 +126,12 @@ TEST_F(ListingTest, ExtensionsAsTheRowShowsThem) {
       // A letter beyond ASCII lowers too: "\u00C9T\u00C9" to "\u00E9t\u00E9".
       {"summer.\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},
       {"noext", ""},
-      {"ends.", ""},
       {".profile", "profile"},
+#ifndef _WIN32
+      // Names that Windows forbids: a trailing dot, a backslash.
+      {"ends.", ""},
       {"dir.old\\readme", "old\\readme"},
+#endif
       // U+10400 beyond the BMP, lowered to U+10428 like any other letter.
       {"deseret.\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},
   };
@@ -145,6 +160,10 @@ TEST_F(ListingTest, SizesAreExactFromZeroToBeyondFourGigabytes) {
 }
 
 TEST_F(ListingTest, FlagsShowReadOnlyAndHidden) {
+#ifdef _WIN32
+  GTEST_SKIP() << "flags from modes and leading dots are Linux's; Windows shows the file's own "
+                  "(WindowsBackendTest.RowsCarryTheFilesOwnAttributes...)";
+#endif
   folder_.addFile("plain", 0, 1'000'000'000, 0644);
   folder_.addFile("locked", 0, 1'000'000'000, 0444);
   folder_.addFile(".hidden", 0, 1'000'000'000, 0644);
@@ -154,6 +173,9 @@ TEST_F(ListingTest, FlagsShowReadOnlyAndHidden) {
 }
 
 TEST_F(ListingTest, NamesThatAreNotUtf8KeepTheirBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names that Windows forbids: bytes that are not UTF-8, a tab, a newline";
+#endif
   const std::string latin1 = "caf\xE9.txt";
   const std::string overlong = "\xC0\xAF";
   folder_.addFile(latin1, 7);
@@ -200,17 +222,25 @@ TEST_F(ListingTest, BadPathsRaiseAndLeaveTheListAsItWas) {
 }
 
 TEST_F(ListingTest, UnreadableFolderRaisesPermissionDenied) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder's permissions on Windows are its security, not its mode";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   folder_.addFolder("closed");
   ::chmod(folder_.pathOf("closed").c_str(), 0);
   EXPECT_EQ(errorOf(folder_.pathOf("closed")), error::PermissionDenied);
+#endif
 }
 
 TEST_F(ListingTest, FifoIsListedWithoutBeingOpened) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs are POSIX's";
+#else
   ASSERT_EQ(::mkfifo(folder_.pathOf("pipe").c_str(), 0644), 0);
   folder_.addFile("file");
   list();
   EXPECT_EQ(column(0), "pipe|file");
+#endif
 }
 
 // --- one look-up per file, from the folder opened once
@@ -228,11 +258,17 @@ std::string allRows(const Tessaview& control) {
   return joined;
 }
 
+#ifndef _WIN32
 bool setRecord(const std::string& path, const std::string& record) {
   return ::setxattr(path.c_str(), "user.DOSATTRIB", record.data(), record.size(), 0) == 0;
 }
+#endif
 
 TEST_F(ListingTest, EveryFilesRecordDecidesItsRowWhateverThePatternAndTheFolderHold) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file server's records are read on Linux; Windows' system files are left "
+                  "out by their own attribute (WindowsBackendTest)";
+#else
   if (!DosAttributes::readsStoredBits())
     GTEST_SKIP() << "this build reads no stored attribute bits";
   // A file server's records on a few files only, before and after many plain ones, so that
@@ -267,9 +303,14 @@ TEST_F(ListingTest, EveryFilesRecordDecidesItsRowWhateverThePatternAndTheFolderH
     }
     EXPECT_EQ(rows, c.rows) << c.pattern;
   }
+#endif
 }
 
 TEST_F(ListingTest, AFileDatedAfterYear9999GetsItsRowAndTheRowsAfterItStay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a memory file system (/dev/shm) holds times past year 9999; Windows' "
+                  "times end in 30828";
+#else
   // ext4 cannot hold such a time; a memory file system can.
   if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm";
   const TempFolder memory("/dev/shm");
@@ -284,9 +325,14 @@ TEST_F(ListingTest, AFileDatedAfterYear9999GetsItsRowAndTheRowsAfterItStay) {
             "c-farther||3|97036/03/20 05:20:00|    |   34747791.22222222\n"
             "b-far||1|10000/01/01 00:00:00|    |    2958466.00000000\n"
             "a-near||2|2001/09/09 01:46:40|    |      37143.07407407\n");
+#endif
 }
 
 TEST_F(ListingTest, DatesAcrossClockChangesAreTheLocalTimesOfTheZoneOfEachListing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes its zone from the system, not from TZ set while running "
+                  "(WindowsBackendTest.LocalTimesFollowTheZonesRulesAtEachDate)";
+#endif
   // Files every 20 min 17 s for four hours either side of London's clock changes of 2021
   // (01:00 UTC on 03/28 and on 10/31), so that rows share hours and hours hold a change.
   std::vector<std::pair<std::string, std::time_t>> files;
@@ -329,12 +375,17 @@ TEST_F(ListingTest, ThreadedLookUpsGiveTheRowsOfTheSingleThreadedListing) {
     const std::string name = (i % 7 == 0 ? "." : "") + std::string("f") + std::to_string(10000 + i);
     folder_.addFile(name, i * 13, 1'000'000'000 + i * 3607, i % 5 == 0 ? 0444 : 0644);
   }
+  folder_.addFolder("sub");
+#ifdef _WIN32
+  constexpr int kSpecialRows = 0;  // a Windows fixture makes no links and no FIFO
+#else
+  constexpr int kSpecialRows = 2;  // link-file and pipe
   folder_.addLink("link-file", ".f10007");
   folder_.addLink("link-dangling", "missing");
   folder_.addLink("link-loop", "link-loop");
-  folder_.addFolder("sub");
   folder_.addLink("link-folder", "sub");
   ASSERT_EQ(::mkfifo(folder_.pathOf("pipe").c_str(), 0644), 0);
+#endif
   control_.setSingleThreadedListing(true);
   list();
   const std::string single = allRows(control_);
@@ -342,12 +393,15 @@ TEST_F(ListingTest, ThreadedLookUpsGiveTheRowsOfTheSingleThreadedListing) {
   control_.ListItems()->Clear();
   list();
   EXPECT_EQ(allRows(control_), single);
-  EXPECT_EQ(control_.ListItems()->Count(), 2002);
+  EXPECT_EQ(control_.ListItems()->Count(), 2000 + kSpecialRows);
 }
 
 // Links into a folder that may not be searched: their look-ups fail with EACCES, which is no
 // "file gone". Root searches every folder, so CTest runs this again as nobody.
 TEST_F(ListingTest, ALookUpThatFailsOtherwiseEndsTheListingThreadedOrNot) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links into a folder of mode 0 are POSIX's";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root searches every folder";
   // folder/
   //   listed/  f1000 ... f2499, and f1300-link f1700-link f2200-link -> ../closed/file
@@ -395,6 +449,7 @@ TEST_F(ListingTest, ALookUpThatFailsOtherwiseEndsTheListingThreadedOrNot) {
       EXPECT_EQ(threaded.rows, single.rows) << threads;
     }
   }
+#endif
 }
 
 TEST_F(ListingTest, AFewFilesWakeNoWorkerAndAThousandShareTheirLookUps) {
@@ -463,9 +518,11 @@ TEST_F(ListingTest, AFolderSwappedDuringTheListingGivesOnlyTheListedFoldersFiles
       [&](const ListingProgress&) {
         if (swapped) return;
         swapped = true;
-        ASSERT_EQ(::rename(folder_.pathOf("listed").c_str(), folder_.pathOf("was-listed").c_str()),
-                  0);
-        ASSERT_EQ(::rename(folder_.pathOf("other").c_str(), folder_.pathOf("listed").c_str()), 0);
+        const auto at = [&](const char* name) {
+          return std::filesystem::path(decodeFileName(folder_.pathOf(name)));
+        };
+        std::filesystem::rename(at("listed"), at("was-listed"));
+        std::filesystem::rename(at("other"), at("listed"));
       },
       std::chrono::nanoseconds(0));
   control_.setPath(decodeFileName(folder_.pathOf("listed")));
@@ -473,11 +530,15 @@ TEST_F(ListingTest, AFolderSwappedDuringTheListingGivesOnlyTheListedFoldersFiles
   EXPECT_EQ(column(2), "3|2|1");
 }
 
+#ifndef _WIN32
 using test::addressSpaceInUse;
+#endif
 
 TEST_F(ListingTest, MemoryRunningOutIsError7AndLeavesTheListAsItWas) {
 #ifdef TESSAVIEW_UNDER_SANITIZER
   GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "Windows has no address-space limit to run out of memory under (setrlimit)";
 #else
   folder_.addFolder("few");
   folder_.addFile("few/kept.txt", 5);
@@ -646,6 +707,9 @@ TEST_F(ListingTest, DateClickOrdersNegativeSerialsByTime) {
 // than the Tag's 20 characters. A date click orders them all by time, both ways, and the texts
 // and Tags stay as the listing made them.
 TEST_F(ListingTest, DateClickOrdersEveryTimeAFileSystemCanHold) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a memory file system (/dev/shm) holds every time; Windows' times end in 30828";
+#else
   if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm";
   const test::ScopedTimeZone utc("UTC");
   const TempFolder memory("/dev/shm");
@@ -695,6 +759,7 @@ TEST_F(ListingTest, DateClickOrdersEveryTimeAFileSystemCanHold) {
     EXPECT_EQ(utf8(row.SubItems(3)), listed[utf8(row.Text())].first);
     EXPECT_EQ(utf8(row.Tag()), listed[utf8(row.Text())].second);
   }
+#endif
 }
 
 // A Tag that is no serial (a host's own text) still sorts, by its text.

@@ -39,8 +39,13 @@ class FolderEntries {
   // to be looked up.
   const FolderReader::EntryLookUp* found() const;
 
- private:
   struct State;
+
+ private:
+#ifdef _WIN32
+  // The entry the pass gave last, as next() answers it.
+  static int entryOf(State& state, std::string_view& name, unsigned char& type);
+#endif
   std::unique_ptr<State> state_;
 };
 

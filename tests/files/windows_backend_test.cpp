@@ -18,6 +18,7 @@
 #include "tessaview/files/file_info.hpp"
 #include "tessaview/files/file_list_box.hpp"
 #include "tessaview/files/folder_watch.hpp"
+#include "tessaview/files/folders.hpp"
 #include "tests/support/error_number.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -287,6 +288,29 @@ TEST(WindowsBackendTest, TheFolderWatchTellsNamesAndFollowsThePath) {
   makeFile(folder + L"\\again.txt", 1, FILE_ATTRIBUTE_NORMAL);
   changesUntil(watch, FolderChange::Kind::Added, "again.txt");
   watch.setFolder("");  // closes its handles before the folders go
+}
+
+TEST(WindowsBackendTest, FoldersAreToldApartFromFilesAndListedAlone) {
+  TempFolder folder;
+  const std::wstring base = wideOf(folderOf(folder));
+  ASSERT_TRUE(::CreateDirectoryW((base + L"\\b-sub").c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW((base + L"\\a-sub \u00E9").c_str(), nullptr));
+  ASSERT_TRUE(::SetFileAttributesW((base + L"\\a-sub \u00E9").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  makeFile(base + L"\\file.txt", 1, FILE_ATTRIBUTE_NORMAL);
+  std::vector<std::string> names = folders::subfolderNames(folder.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a-sub \xC3\xA9", "b-sub"}));
+  EXPECT_TRUE(folders::isFolder(folder.path() + "\\b-sub"));
+  EXPECT_FALSE(folders::isFolder(folder.path() + "\\file.txt"));
+  EXPECT_FALSE(folders::isFolder(folder.path() + "\\missing"));
+  EXPECT_FALSE(folders::isFolder("NUL"));
+  wchar_t previous[MAX_PATH];
+  ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(::SetCurrentDirectoryW((base + L"\\b-sub").c_str()));
+  const std::optional<std::string> current = folders::currentFolder();
+  ::SetCurrentDirectoryW(previous);
+  ASSERT_TRUE(current.has_value());
+  EXPECT_TRUE(current->ends_with("\\b-sub")) << *current;
 }
 
 TEST(WindowsBackendTest, TheProgramsFolderHoldsTheProgram) {

@@ -234,6 +234,39 @@ TEST(WindowsBackendTest, ASaveRefusesAReadOnlyFileWith70AndADeviceWith75) {
   EXPECT_EQ(namesIn(base), (std::vector<std::wstring>{L"folder.json", L"kept.json"}));
 }
 
+// Another program holding the file: refused before anything is written when it may not be
+// written at all (a sharing violation, 70), and after the new file is whole when only the
+// replacement is refused; either way the old file keeps its bytes and no new file is left.
+TEST(WindowsBackendTest, ASaveOverAFileAnotherProgramHoldsIs70AndLeavesNothing) {
+  TempFolder folder;
+  const std::wstring base = wideOf(folderOf(folder));
+  const std::wstring target = base + L"\\held.json";
+  makeFile(target, 6, FILE_ATTRIBUTE_NORMAL);
+  FormFile form;
+  for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    SCOPED_TRACE(sharing);
+    HANDLE held = ::CreateFileW(target.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    try {
+      form.write(textOf(target));
+      ADD_FAILURE() << "saved over a held file";
+    } catch (const RuntimeError& failure) {
+      EXPECT_EQ(failure.number(), error::PermissionDenied);
+      EXPECT_FALSE(failure.cause().empty());
+    }
+    ::CloseHandle(held);
+    EXPECT_EQ(std::filesystem::file_size(target), 6u);
+    EXPECT_EQ(namesIn(base), std::vector<std::wstring>{L"held.json"});
+  }
+  // Let go, it saves, and the replaced file's hidden attribute stays.
+  ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  form.write(textOf(target));
+  EXPECT_NE(std::filesystem::file_size(target), 6u);
+  EXPECT_NE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(namesIn(base), std::vector<std::wstring>{L"held.json"});
+}
+
 // Run with TZ=Europe/Berlin, which Wine takes its zone from: winter and summer dates each with
 // the offset of their own date.
 TEST(WindowsBackendTest, LocalTimesFollowTheZonesRulesAtEachDate) {

@@ -9,11 +9,12 @@
 #include "tessaview/base/internal/windows_path.hpp"
 #include "tessaview/base/runtime_error.hpp"
 
-// Windows' save: the new contents go to a new file in the target's folder, which then takes the
-// target's place with ReplaceFileW (which keeps the replaced file's attributes, security and
-// creation time) or, for a new file or where ReplaceFileW cannot, MoveFileExW with
-// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. Until then the target is untouched, and
-// after any failure the new file is deleted.
+// Windows' save: the new contents go to a new file in the target's folder, given the replaced
+// file's hidden, system and archive attributes, which then takes the target's place with
+// MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). Until then the target is
+// untouched, and after any failure the new file is deleted. ReplaceFileW would keep the replaced
+// file's security and creation time too, but where it fails (another program holding the file)
+// it may leave a file of its own in the folder, which a save must not.
 //
 // Here name_ holds the target's full system path (its bytes), and temporaryName_ the new file's
 // while it exists.
@@ -157,13 +158,14 @@ void FileReplacement::replaceWith(std::string_view bytes) {
   // A full disk may show only here.
   if (!::FlushFileBuffers(file.get())) failWith(errnoOfWindowsError(::GetLastError()));
   if (const DWORD failure = file.close(); failure != 0) failWith(errnoOfWindowsError(failure));
-  bool replaced = false;
   if (previous_) {
-    replaced = ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    const DWORD kept = ::GetFileAttributesW(target.c_str());
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    if (kept != INVALID_FILE_ATTRIBUTES && (kept & kKept) != 0)
+      ::SetFileAttributesW(temporary.c_str(), kept & kKept);
   }
-  if (!replaced && !::MoveFileExW(temporary.c_str(), target.c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!::MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     failWith(errnoOfWindowsError(::GetLastError()));
   }
   temporaryName_.clear();

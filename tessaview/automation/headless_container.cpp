@@ -110,8 +110,10 @@ void HeadlessContainer::start(const std::function<void()>& begin) {
 void HeadlessContainer::save(PropertyBag& bag) { control().UserControl_WriteProperties(bag); }
 
 void HeadlessContainer::save(FormControl& placed) {
-  const auto* members = dynamic_cast<const Dispatch*>(&control());
-  assert(members != nullptr && "a control saved into a form has a member table");
+  // A control without a member table owns no entry by name: the set keeps every one it read.
+  static const TypeInfo kNoMembers(u"", {}, {});
+  const auto* dispatch = dynamic_cast<const Dispatch*>(&control());
+  const TypeInfo& members = dispatch != nullptr ? dispatch->typeInfo() : kNoMembers;
   const TwipsRect bounds = placementOrBounds(placed);
   PropertyBag written;
   control().UserControl_WriteProperties(written);
@@ -120,7 +122,7 @@ void HeadlessContainer::save(FormControl& placed) {
   FormControl moved = placed;
   moved.bounds = bounds;
   moved.properties = saved_set::merged(moved, {.written = written,
-                                               .members = members->typeInfo(),
+                                               .members = members,
                                                .readWhole = startedWhole_,
                                                .changedSinceRead = changed});
   placed = std::move(moved);

@@ -102,7 +102,8 @@ PropertyBag merged(const FormControl& placed, const ControlState& control) {
     for (const auto& [name, value] : control.written.entries())
       saved.setEntry(storedName(read, name), value);
     for (const auto& [name, value] : read.entries()) {
-      if (!isContainerEntry(name) && !isMemberName(control.members, name))
+      if (!isContainerEntry(name) && !isMemberName(control.members, name) &&
+          !control.written.contains(name))
         saved.setEntry(name, value);
     }
   } else {

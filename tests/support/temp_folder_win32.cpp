@@ -80,8 +80,8 @@ TempFolder::~TempFolder() {
 void TempFolder::addFile(const std::string& name, std::int64_t size, std::time_t mtime, mode_t mode,
                          long nanoseconds) const {
   const std::string full = pathOf(name);
-  HANDLE file = ::CreateFileW(wide(full).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = ::CreateFileW(wide(full).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) fail("create " + full);
   LARGE_INTEGER end;
   end.QuadPart = size;
@@ -89,8 +89,11 @@ void TempFolder::addFile(const std::string& name, std::int64_t size, std::time_t
     ::CloseHandle(file);
     fail("size " + full);
   }
+  // The time through the same handle: a fixture of thousands of files opens each once.
+  const FILETIME time = fileTimeOf(mtime, nanoseconds);
+  const bool timed = ::SetFileTime(file, nullptr, &time, &time);
   ::CloseHandle(file);
-  setTime(name, mtime, nanoseconds);
+  if (!timed) fail("SetFileTime " + full);
   // No archive bit, as a fixture on Linux has none.
   if (!::SetFileAttributesW(wide(full).c_str(),
                             (mode & 0200) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL))

@@ -97,11 +97,13 @@ bool isAscii(std::string_view bytes) {
 // waking a worker costs more than it saves.
 constexpr std::size_t kThreadedFrom = 512;
 // The first look-ups of a folder whose file system is not known to wait on a server are timed
-// on the calling thread as its entries come, and the time above which they are taken to wait
-// (a share or a disk the system does not name as such): deeper concurrency then overlaps the
-// waits, from the next file on.
+// on the calling thread as its entries come, and the time above which one is taken to wait (a
+// share or a disk the system does not name as such). Once a few of them have waited, deeper
+// concurrency overlaps the waits from the next file on: a few, not one, because on a busy
+// machine a local look-up that the scheduler put off for a time slice waits as long.
 constexpr std::size_t kProbeLookUps = 8;
 constexpr auto kSlowLookUp = std::chrono::microseconds(200);
+constexpr int kSlowProbesToWait = 3;
 // Where look-ups wait: one file a batch over many threads, offered as soon as a few are read,
 // so that even a folder of a few files has its waits overlapped.
 constexpr std::size_t kSlowBatch = 1;
@@ -219,9 +221,9 @@ class StreamedLookUps {
   void probe(std::size_t count) {
     const auto started = std::chrono::steady_clock::now();
     lookUp_(count - 1, count);
-    probed_ += std::chrono::steady_clock::now() - started;
+    if (std::chrono::steady_clock::now() - started > kSlowLookUp) ++slowProbes_;
     lookedUp_ = count;
-    if (probed_ > kSlowLookUp * kProbeLookUps) {
+    if (slowProbes_ >= kSlowProbesToWait) {
       probing_ = false;
       waiting();
       start(count);
@@ -243,7 +245,7 @@ class StreamedLookUps {
   std::optional<LookUpPool::Stream> stream_;
   std::size_t offered_ = 0;
   bool probing_ = false;
-  std::chrono::nanoseconds probed_{0};
+  int slowProbes_ = 0;
   std::size_t lookedUp_ = 0;  // on the calling thread, before any stream
 };
 

@@ -35,31 +35,7 @@ struct FolderEntries::State {
   bool foundGiven = false;
 };
 
-namespace {
-
-bool identityOf(HANDLE file, uint64_t& volume, uint64_t& index) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!::GetFileInformationByHandle(file, &information)) return false;
-  volume = information.dwVolumeSerialNumber;
-  index = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
-  return true;
-}
-
-// Whether the path still names the folder held open.
-bool pathLeadsTo(const std::wstring& path, HANDLE folder) {
-  HANDLE atPath = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (atPath == INVALID_HANDLE_VALUE) return false;
-  uint64_t volume = 0, index = 0, heldVolume = 0, heldIndex = 0;
-  const bool same = identityOf(atPath, volume, index) &&
-                    identityOf(folder, heldVolume, heldIndex) && volume == heldVolume &&
-                    index == heldIndex;
-  ::CloseHandle(atPath);
-  return same;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 FolderEntries::FolderEntries(const FolderHandle& folder) : state_(std::make_unique<State>()) {
   state_->pattern = folder.systemPath() + L"\\*";

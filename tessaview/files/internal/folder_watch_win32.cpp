@@ -10,6 +10,7 @@
 
 #include "tessaview/base/internal/windows_path.hpp"
 #include "tessaview/files/folder_watch.hpp"
+#include "tessaview/files/internal/windows_find_data.hpp"
 
 namespace tessaview {
 namespace {
@@ -81,28 +82,6 @@ struct Reader {
     return 0;
   }
 };
-
-// The identity of the folder at a path: its volume and file index.
-bool identityOf(HANDLE folder, uint64_t& volume, uint64_t& index) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!::GetFileInformationByHandle(folder, &information)) return false;
-  volume = information.dwVolumeSerialNumber;
-  index = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
-  return true;
-}
-
-bool sameFolderAt(const std::wstring& path, HANDLE folder) {
-  HANDLE atPath = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (atPath == INVALID_HANDLE_VALUE) return false;
-  uint64_t volume = 0, index = 0, heldVolume = 0, heldIndex = 0;
-  const bool same = identityOf(atPath, volume, index) &&
-                    identityOf(folder, heldVolume, heldIndex) && volume == heldVolume &&
-                    index == heldIndex;
-  ::CloseHandle(atPath);
-  return same;
-}
 
 }  // namespace
 
@@ -215,7 +194,7 @@ void FolderWatch::readChanges(std::vector<FolderChange>& changes) {
     if (state == 1) b.above.start();
   }
   // A folder moved or deleted away keeps its handle: the path is what is watched.
-  if (!folderWent && b.folder.isOpen() && aboveChanged && !sameFolderAt(b.path, b.folder.folder))
+  if (!folderWent && b.folder.isOpen() && aboveChanged && !pathLeadsTo(b.path, b.folder.folder))
     folderWent = true;
   if (folderWent) {
     b.folder.close();

@@ -11,10 +11,8 @@ and its registry are started on it on demand. It skips (exit status 77) where Xv
 dbus-run-session is missing and it is not run by CI; under CI=true a missing tool is a failure.
 """
 
-import ctypes
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -25,26 +23,13 @@ DEMO = None
 SKIP = 77
 TIMEOUT = 20
 
+# The window suite's own helpers: a child that dies with the suite, and a process stopped in time.
+from x11_window_test import die_with_parent, stop  # noqa: E402
+
 try:
     import pyatspi  # noqa: E402
 except ImportError:
     pyatspi = None
-
-
-def die_with_parent():
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
-def stop(process):
-    if process is None or process.poll() is not None:
-        return
-    process.terminate()
-    try:
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
 
 
 class XServer:

@@ -2,11 +2,14 @@
 // untrusted documents refused with a numbered error that names the entry, and saving: atomic,
 // through symbolic links, never over what is not a regular file or may not be written, keeping
 // mode and owner, leaving nothing behind, a full disk reported as such; and reading, which refuses
-// at once what is not a regular file.
+// at once what is not a regular file. On Windows the cases that need what only Linux has (file
+// modes, links, FIFOs, owners, sticky folders, locks, killed saves) say so and are skipped.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -17,6 +20,9 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
@@ -35,11 +41,28 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tests/support/temp_folder.hpp"
+#ifdef _WIN32
+#include "tessaview/base/internal/windows_error.hpp"
+#endif
 
 namespace tessaview {
 namespace {
 
 using test::TempFolder;
+
+#ifdef _WIN32
+// A path's bytes as the UTF-16 name Windows' calls take.
+std::wstring widePathOf(const std::string& path) {
+  const std::u16string wide = decodeFileName(path);
+  return std::wstring(wide.begin(), wide.end());
+}
+
+// The attributes a save keeps or refuses by: read-only, hidden and system.
+DWORD keptAttributesOf(const std::string& path) {
+  return ::GetFileAttributesW(widePathOf(path).c_str()) &
+         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+#endif
 
 // A text with every code unit visible: ASCII as itself, anything else as \uXXXX.
 std::string spelledText(std::u16string_view text) {
@@ -451,16 +474,27 @@ TEST(FormFileTest, SavingReplacesTheFileKeepingItsModeAndLeavesNothingElse) {
   const std::u16string fileName = decodeFileName(folder.pathOf("form1.json"));
   FormFile form = everyKindOfValue();
   form.write(fileName);
+#ifdef _WIN32
+  // Windows keeps a file's hidden and system attributes where Linux keeps its mode.
+  ASSERT_TRUE(::SetFileAttributesW(widePathOf(folder.pathOf("form1.json")).c_str(),
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+#else
   ::chmod(folder.pathOf("form1.json").c_str(), 0640);
+#endif
   form.setCaption(u"second");
   form.write(fileName);
 
   FormFile loaded;
   FormFile::read(fileName, loaded);
   EXPECT_EQ(loaded.caption(), u"second");
+#ifdef _WIN32
+  EXPECT_EQ(keptAttributesOf(folder.pathOf("form1.json")),
+            DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM});
+#else
   struct stat status {};
   ASSERT_EQ(::stat(folder.pathOf("form1.json").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
+#endif
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"form1.json"});
 }
 
@@ -493,6 +527,7 @@ TEST(FormFileTest, RefusesToSaveWhatCouldNotBeReadBack) {
   }
 }
 
+#ifndef _WIN32
 // Limits the size of files this process may write, and puts the limit back afterwards.
 class FileSizeLimit {
  public:
@@ -512,8 +547,12 @@ class FileSizeLimit {
   rlimit previous_{};
   sighandler_t previousSignal_;
 };
+#endif
 
 TEST(FormFileTest, AFailedSaveKeepsThePreviousFileWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "limits a file's size with RLIMIT_FSIZE, which Windows does not have";
+#else
   TempFolder folder;
   const std::u16string fileName = decodeFileName(folder.pathOf("form1.json"));
   FormFile form;
@@ -534,6 +573,7 @@ TEST(FormFileTest, AFailedSaveKeepsThePreviousFileWhole) {
   }
   EXPECT_EQ(contentsOf(folder.pathOf("form1.json")), previous);
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"form1.json"});
+#endif
 }
 
 TEST(FormFileTest, SavingIntoAMissingFolderRaisesPathNotFound) {
@@ -550,6 +590,9 @@ TEST(FormFileTest, SavingIntoAMissingFolderRaisesPathNotFound) {
 // The folder takes no new file, but the file may be written: it is written in place, with the
 // old bytes kept in memory meanwhile, as no copy can go beside it.
 TEST(FormFileTest, SavingIntoAReadOnlyFolderWritesTheFileInPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder's permissions on Windows are its security, not its mode";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempFolder folder;
   folder.addFolder("locked");
@@ -567,16 +610,19 @@ TEST(FormFileTest, SavingIntoAReadOnlyFolderWritesTheFileInPlace) {
   ASSERT_EQ(::stat(locked.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(namesIn(folder.pathOf("locked")), std::vector<std::string>{"form1.json"});
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
 // Saving over what stands at the path.
 
+#ifndef _WIN32
 std::string linkText(const std::string& path) {
   char target[4096];
   const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
   return length < 0 ? "not a link" : std::string(target, static_cast<std::size_t>(length));
 }
+#endif
 
 FormFile captioned(const char16_t* caption) {
   FormFile form = everyKindOfValue();
@@ -596,6 +642,9 @@ std::string captionIn(const std::string& path) {
 //   here/second -> ../there/target.json
 //   there/target.json (mode 0640)
 TEST(FormFileSaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "makes symbolic links and file modes, which Windows' test folders do not";
+#else
   const struct {
     const char* name;
     const char* link;
@@ -627,6 +676,7 @@ TEST(FormFileSaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
   }
+#endif
 }
 
 // In a sticky folder that every user may write, a link is followed only if it is the saver's or
@@ -639,6 +689,9 @@ TEST(FormFileSaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
 //   here/via.json -> ../shared/form1.json (root's)
 //   there/victim.json
 TEST(FormFileSaveTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "sticky folders and the owners of links are Linux's";
+#else
   if (::geteuid() != 0) GTEST_SKIP() << "needs links of other owners, which only root can make";
   const struct {
     const char* name;
@@ -683,12 +736,16 @@ TEST(FormFileSaveTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
     EXPECT_EQ(namesIn(folder.pathOf("shared")), (std::vector<std::string>{"folder", "form1.json"}));
     EXPECT_EQ(namesIn(folder.pathOf("there")), std::vector<std::string>{"victim.json"});
   }
+#endif
 }
 
 // Another process swaps a FIFO and the form back and forth while saves run: the check of what
 // stands at the path and the save's rename are apart, but the save exchanges the two names at
 // once and puts back whatever is not the file it checked, so the FIFO is never replaced.
 TEST(FormFileSaveTest, AFifoSwappedInDuringTheSaveIsNeverReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and renameat2's exchange of names are Linux's";
+#else
   if (!TESSAVIEW_EXCHANGED_SAVES) GTEST_SKIP() << "this build renames without exchanging names";
   TempFolder folder;
   const std::string path = folder.pathOf("form1.json");
@@ -740,9 +797,13 @@ TEST(FormFileSaveTest, AFifoSwappedInDuringTheSaveIsNeverReplaced) {
     }
   }
   EXPECT_EQ(fifos, 1);
+#endif
 }
 
 TEST(FormFileSaveTest, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs, sockets and device nodes in a folder are Linux's";
+#else
   TempFolder folder;
   ASSERT_EQ(::mkfifo(folder.pathOf("fifo").c_str(), 0644), 0);
   folder.addFolder("folder");
@@ -799,6 +860,7 @@ TEST(FormFileSaveTest, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(linkText(folder.pathOf("null")), device);
   }
   ::close(listener);
+#endif
 }
 
 // Run as nobody too (platform_form_file_test.unprivileged): root may write any file.
@@ -806,9 +868,20 @@ TEST(FormFileSaveTest, AWriteProtectedFileIsRefusedWith70AndKeepsItsBytes) {
   TempFolder folder;
   const std::string path = folder.pathOf("form1.json");
   captioned(u"old").write(decodeFileName(path));
+#ifdef _WIN32
+  ASSERT_TRUE(::SetFileAttributesW(widePathOf(path).c_str(), FILE_ATTRIBUTE_READONLY));
+#else
   ::chmod(path.c_str(), 0444);
+#endif
   const std::string previous = contentsOf(path);
   const std::string result = numberAndCause([&] { captioned(u"new").write(decodeFileName(path)); });
+#ifdef _WIN32
+  // A read-only file is refused to everyone, administrators too.
+  EXPECT_EQ(result, "70 (" + windowsErrorText(ERROR_ACCESS_DENIED) + ")");
+  EXPECT_EQ(contentsOf(path), previous);
+  EXPECT_EQ(captionIn(path), "old");
+  EXPECT_EQ(keptAttributesOf(path), DWORD{FILE_ATTRIBUTE_READONLY});
+#else
   if (::geteuid() == 0) {
     EXPECT_EQ(result, "saved");
     EXPECT_EQ(captionIn(path), "new");
@@ -819,10 +892,14 @@ TEST(FormFileSaveTest, AWriteProtectedFileIsRefusedWith70AndKeepsItsBytes) {
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0444u);
+#endif
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"form1.json"});
 }
 
 TEST(FormFileSaveTest, TheNewFileKeepsThePermissionBitsWithoutTheSpecialOnes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "file modes are Linux's; Windows keeps only the read-only attribute";
+#else
   const struct {
     mode_t before;
     mode_t after;
@@ -840,9 +917,13 @@ TEST(FormFileSaveTest, TheNewFileKeepsThePermissionBitsWithoutTheSpecialOnes) {
     EXPECT_EQ(status.st_mode & 07777, c.after);
     EXPECT_EQ(captionIn(path), "new");
   }
+#endif
 }
 
 TEST(FormFileSaveTest, TheNewFileKeepsTheOwnerAndGroupWhereTheProcessMaySetThem) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file's owner and group are Linux's";
+#else
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file to another owner";
   TempFolder folder;
   const std::string path = folder.pathOf("form1.json");
@@ -855,8 +936,10 @@ TEST(FormFileSaveTest, TheNewFileKeepsTheOwnerAndGroupWhereTheProcessMaySetThem)
   EXPECT_EQ(status.st_uid, 65534u);
   EXPECT_EQ(status.st_gid, 65533u);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
+#endif
 }
 
+#ifndef _WIN32
 // Runs step in a child process and answers what it returned, or how the child ended.
 std::string inChildProcess(const std::function<std::string()>& step) {
   int channel[2];
@@ -906,11 +989,15 @@ std::string asNobody(const std::function<std::string()>& step) {
     return step();
   });
 }
+#endif
 
 // A file of another owner that this user may write, in a folder this user may write: a new file
 // would be this user's, so the file is written in place and keeps its owner, group and mode. One
 // this user may write but not read is written in place too, with no copy.
 TEST(FormFileSaveTest, AFileOfAnotherOwnerIsWrittenInPlaceAndKeepsItsOwner) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file's owner, group and mode are Linux's";
+#else
   if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another owner, which only root can make";
   for (const mode_t mode : {mode_t{0666}, mode_t{0662}, mode_t{04666}}) {
     SCOPED_TRACE(mode);
@@ -935,10 +1022,14 @@ TEST(FormFileSaveTest, AFileOfAnotherOwnerIsWrittenInPlaceAndKeepsItsOwner) {
     EXPECT_EQ(captionIn(path), "new");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"form1.json"});
   }
+#endif
 }
 
 // A file with other hard links is written in place: every link shows the new bytes.
 TEST(FormFileSaveTest, AFileWithOtherHardLinksIsWrittenInPlaceForEveryLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "hard links are written in place by Linux's save only";
+#else
   TempFolder folder;
   folder.addFolder("other");
   const std::string path = folder.pathOf("form1.json");
@@ -963,11 +1054,15 @@ TEST(FormFileSaveTest, AFileWithOtherHardLinksIsWrittenInPlaceForEveryLink) {
   FormFile loaded;
   FormFile::read(decodeFileName(path), loaded);
   EXPECT_EQ(held(loaded), "");
+#endif
 }
 
 // Written in place, a save that fails puts the old bytes back and leaves no copy; one killed
 // while writing leaves the copy of the old bytes beside the file, under its name and "~".
 TEST(FormFileSaveTest, AFailedSaveInPlaceKeepsTheOldBytesAndAKilledOneLeavesTheirCopy) {
+#ifdef _WIN32
+  GTEST_SKIP() << "hard links, RLIMIT_FSIZE and saves killed in a forked child are Linux's";
+#else
   TempFolder folder;
   const std::string path = folder.pathOf("form1.json");
   captioned(u"old").write(decodeFileName(path));
@@ -999,8 +1094,10 @@ TEST(FormFileSaveTest, AFailedSaveInPlaceKeepsTheOldBytesAndAKilledOneLeavesThei
   captioned(u"newer").write(decodeFileName(path));
   EXPECT_EQ(captionIn(folder.pathOf("link.json")), "newer");
   EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"form1.json", "link.json"}));
+#endif
 }
 
+#ifndef _WIN32
 // Sets the umask for the life of the object.
 class ScopedUmask {
  public:
@@ -1010,8 +1107,12 @@ class ScopedUmask {
  private:
   mode_t previous_;
 };
+#endif
 
 TEST(FormFileSaveTest, ANewFileGetsReadAndWriteForAllLessTheUmask) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the umask and file modes are Linux's";
+#else
   for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0}}) {
     SCOPED_TRACE(mask);
     TempFolder folder;
@@ -1023,11 +1124,15 @@ TEST(FormFileSaveTest, ANewFileGetsReadAndWriteForAllLessTheUmask) {
     ASSERT_EQ(::stat(folder.pathOf("form1.json").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
   }
+#endif
 }
 
 // A kill while the new file is written leaves at most that file (none where the system keeps
 // files without a name), and the next save in the folder removes it.
 TEST(FormFileSaveTest, AKillWhileWritingLeavesNoFileBehindTheNextSave) {
+#ifdef _WIN32
+  GTEST_SKIP() << "kills a save in a forked child at RLIMIT_FSIZE; unnamed files are Linux's";
+#else
   TempFolder folder;
   const std::string path = folder.pathOf("form1.json");
   captioned(u"old").write(decodeFileName(path));
@@ -1052,12 +1157,16 @@ TEST(FormFileSaveTest, AKillWhileWritingLeavesNoFileBehindTheNextSave) {
   captioned(u"newer").write(decodeFileName(path));
   EXPECT_EQ(captionIn(path), "newer");
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"form1.json"});
+#endif
 }
 
 // Saves killed at any moment, again and again, while another process saves in the same folder
 // all along: the living save's new files are never taken from it, and once the kills stop one
 // save leaves the folder as it was.
 TEST(FormFileSaveTest, SavesKilledAtAnyMomentLeaveNothingOnceTheNextSaveIsDone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "kills saves in forked children";
+#else
   TempFolder folder;
   const std::string path = folder.pathOf("form1.json");
   const std::string steady = folder.pathOf("steady.json");
@@ -1102,11 +1211,15 @@ TEST(FormFileSaveTest, SavesKilledAtAnyMomentLeaveNothingOnceTheNextSaveIsDone) 
   EXPECT_EQ(captionIn(path), "last");
   EXPECT_EQ(captionIn(steady), "steady");
   EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"form1.json", "steady.json"}));
+#endif
 }
 
 // What a save that died left is known by its name and by a lock nobody holds: a file of that
 // name that a living process holds locked stays, and so does anything of another name or kind.
 TEST(FormFileSaveTest, OnlyTheUnlockedNewFilesOfDeadSavesAreRemoved) {
+#ifdef _WIN32
+  GTEST_SKIP() << "OFD locks and FIFOs are Linux's";
+#else
   TempFolder folder;
   const std::string path = folder.pathOf("form1.json");
   captioned(u"old").write(decodeFileName(path));
@@ -1136,9 +1249,13 @@ TEST(FormFileSaveTest, OnlyTheUnlockedNewFilesOfDeadSavesAreRemoved) {
             (std::vector<std::string>{".tessaview-save-UPPER000", ".tessaview-save-fifo0000",
                                       ".tessaview-save-fold0000", ".tessaview-save-short",
                                       "form1.json", "tessaview-save-abcdefgh"}));
+#endif
 }
 
 TEST(FormFileSaveTest, AFullDiskIs61AndKeepsThePreviousFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "mounts a small tmpfs in a mount namespace of a forked child";
+#else
   TempFolder folder;
   const std::string mountPoint = folder.pathOf("small");
   folder.addFolder("small");
@@ -1161,19 +1278,26 @@ TEST(FormFileSaveTest, AFullDiskIs61AndKeepsThePreviousFile) {
   });
   if (result == "cannot mount") GTEST_SKIP() << "no small file system can be mounted here";
   EXPECT_EQ(result, "61 (No space left on device), form1.json");
+#endif
 }
 
 TEST(FormFileTest, AMissingFormFileIs53) {
   TempFolder folder;
   FormFile form;
+#ifdef _WIN32
+  const std::string cause = windowsErrorText(ERROR_FILE_NOT_FOUND);
+#else
+  const std::string cause = "No such file or directory";
+#endif
   EXPECT_EQ(
       numberAndCause([&] { FormFile::read(decodeFileName(folder.pathOf("missing.json")), form); }),
-      "53 (No such file or directory)");
+      "53 (" + cause + ")");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading from what stands at the path.
 
+#ifndef _WIN32
 // What reading the form at path answers: "read Form1", or the error's number, text and cause.
 std::string readAnswer(const std::string& path) {
   try {
@@ -1206,6 +1330,7 @@ class BoundSocket {
   int fd_;
   bool bound_ = false;
 };
+#endif
 
 // Each read runs in a child process that an alarm ends, so that a read which waits (on a FIFO
 // no process writes to, say) fails the test instead of hanging it.
@@ -1218,6 +1343,9 @@ class BoundSocket {
 //   socket                a bound socket
 //   device                a null device of the test's own (the superuser only; else /dev/null)
 TEST(FormFileReadTest, WhatIsNotARegularFileIsRefusedAtOnceWith75AndALinkToAFormReads) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs, sockets, device nodes and symbolic links in a folder are Linux's";
+#else
   TempFolder folder;
   captioned(u"old").write(decodeFileName(folder.pathOf("form1.json")));
   folder.addLink("to_form", "form1.json");
@@ -1252,6 +1380,7 @@ TEST(FormFileReadTest, WhatIsNotARegularFileIsRefusedAtOnceWith75AndALinkToAForm
               }),
               c.answer);
   }
+#endif
 }
 
 }  // namespace

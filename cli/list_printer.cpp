@@ -91,7 +91,7 @@ std::size_t terminalColumns(char32_t codePoint) {
 
 // A failed write raises the system's error at once, while errno still tells what failed.
 void write(std::FILE* out, std::string_view text, std::string_view outputName) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   if (bool failed = false; writeToConsole(out, text, failed)) {
     if (failed) throwFromErrno(errno, outputName);
     return;
@@ -141,7 +141,7 @@ void appendDecimal(std::string& out, uint64_t value, std::size_t atLeast) {
 // The offset from UTC, in seconds, that the current time zone gives the moment, or nullopt
 // where the C library's calendar cannot say.
 std::optional<long> offsetAt(std::time_t moment) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   // Windows' C library keeps no offset in std::tm: the moment's local time, read as if it were
   // UTC, less the moment.
   try {

@@ -376,7 +376,7 @@ int run(const Arguments& arguments) {
 // take its number, and the rows would be written into that file. Each is held by /dev/null, open
 // for reading only, so that writing to it still fails as writing to a closed stream does.
 void holdClosedStandardStreams() {
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     const int held = ::open("/dev/null", O_RDONLY);
@@ -409,7 +409,7 @@ int main(int argc, char** argv) {
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   try {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
     // The arguments' own texts, not the code page's rendering of them.
     tessaview::prepareWindowsStreams();
     std::vector<std::string> arguments = tessaview::windowsArguments();

@@ -3,7 +3,7 @@
 // FileReplacement's).
 #include "tessaview/automation/form_file.hpp"
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -447,7 +447,7 @@ std::string documentIn(const FormFile& form, const Layout& layout) {
   throw RuntimeError(error::OutOfMemory, "form document over 1 MiB: " + displayName);
 }
 
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
 std::string readCapped(const std::string& path, const std::string& displayName) {
   return readCappedFile(path, displayName, FormFile::kMaxDocumentBytes);
 }

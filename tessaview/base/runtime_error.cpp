@@ -95,14 +95,14 @@ RuntimeError RuntimeError::at(std::string_view place, std::string_view joiner) c
 }
 
 std::string errnoText(int errnoValue) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   if (errnoValue >= kWindowsErrorBase) return windowsErrorText(errnoValue - kWindowsErrorBase);
 #endif
   return std::generic_category().message(errnoValue);
 }
 
 int errorNumberFromErrno(int errnoValue) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   if (errnoValue >= kWindowsErrorBase)
     return errorNumberFromWindowsError(errnoValue - kWindowsErrorBase);
 #endif

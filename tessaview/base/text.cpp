@@ -1,6 +1,6 @@
 #include "tessaview/base/text.hpp"
 
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
 #include <windows.h>
 #else
 #include <locale.h>
@@ -105,7 +105,7 @@ void forEachCodePoint(std::u16string_view text, OnCodePoint onCodePoint, OnLone 
   }
 }
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 locale_t unicodeCtype() {
   static const locale_t locale = [] {
     locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
@@ -254,7 +254,7 @@ std::u16string decodeFileName(std::string_view bytes) {
   while (!bytes.empty()) {
     char32_t codePoint = 0;
     const std::size_t length = validSequence(bytes, codePoint);
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
     // Windows' names are UTF-16 with any unit, a lone surrogate included: their bytes carry a
     // lone surrogate as its three-byte form (ED A0..BF 80..BF), which gives the unit back.
     if (length == 0 && bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xED &&
@@ -294,7 +294,7 @@ void encodeFileNameInto(std::u16string_view text, std::string& out) {
   forEachCodePoint(
       text, [&](char32_t codePoint) { appendUtf8(out, codePoint); },
       [&](char16_t lone) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
         // Windows' names are UTF-16 with any unit: a lone surrogate that is no escaped byte
         // takes its three-byte form, which decodeFileName gives back as the unit.
         if (!isEscapedByte(lone)) {
@@ -309,7 +309,7 @@ void encodeFileNameInto(std::u16string_view text, std::string& out) {
       });
   // Escaped bytes that join into valid UTF-8 would decode to other text: refuse them.
   if (hasEscapes && decodeFileName(out) != text) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
     // A name's own lone surrogates, not bytes: each in its three-byte form.
     out.clear();
     forEachCodePoint(
@@ -341,7 +341,7 @@ char32_t lowerCaseCodePoint(char32_t codePoint) {
   if (codePoint < 0x80)
     return (codePoint >= U'A' && codePoint <= U'Z') ? codePoint + 32 : codePoint;
   if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return codePoint;
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   // The three signs that are letters of other blocks lower as Unicode says, whatever the
   // system's table (Wine's leaves them).
   if (codePoint == 0x2126) return 0x03C9;  // OHM SIGN

@@ -8,7 +8,7 @@
 #include "tessaview/tessaview_platform_export.hpp"
 
 // MinGW-w64's C library has struct timespec but no timespec_get, so <ctime> leaves it out of std.
-#if defined(_WIN32) && defined(__GLIBCXX__) && !defined(_GLIBCXX_HAVE_TIMESPEC_GET)
+#if defined(__MINGW32__) && defined(__GLIBCXX__) && !defined(_GLIBCXX_HAVE_TIMESPEC_GET)
 #include <time.h>
 namespace std {
 using ::timespec;

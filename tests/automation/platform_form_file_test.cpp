@@ -5,7 +5,7 @@
 // at once what is not a regular file. On Windows the cases that need what only Linux has (file
 // modes, links, FIFOs, owners, sticky folders, locks, killed saves) say so and are skipped.
 
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -41,7 +41,7 @@
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
 #include "tests/support/temp_folder.hpp"
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
 #include "tessaview/base/internal/windows_error.hpp"
 #endif
 
@@ -50,7 +50,7 @@ namespace {
 
 using test::TempFolder;
 
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
 // A path's bytes as the UTF-16 name Windows' calls take.
 std::wstring widePathOf(const std::string& path) {
   const std::u16string wide = decodeFileName(path);
@@ -474,7 +474,7 @@ TEST(FormFileTest, SavingReplacesTheFileKeepingItsModeAndLeavesNothingElse) {
   const std::u16string fileName = decodeFileName(folder.pathOf("form1.json"));
   FormFile form = everyKindOfValue();
   form.write(fileName);
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   // Windows keeps a file's hidden and system attributes where Linux keeps its mode.
   ASSERT_TRUE(::SetFileAttributesW(widePathOf(folder.pathOf("form1.json")).c_str(),
                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
@@ -487,7 +487,7 @@ TEST(FormFileTest, SavingReplacesTheFileKeepingItsModeAndLeavesNothingElse) {
   FormFile loaded;
   FormFile::read(fileName, loaded);
   EXPECT_EQ(loaded.caption(), u"second");
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   EXPECT_EQ(keptAttributesOf(folder.pathOf("form1.json")),
             DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM});
 #else
@@ -527,7 +527,7 @@ TEST(FormFileTest, RefusesToSaveWhatCouldNotBeReadBack) {
   }
 }
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 // Limits the size of files this process may write, and puts the limit back afterwards.
 class FileSizeLimit {
  public:
@@ -550,7 +550,7 @@ class FileSizeLimit {
 #endif
 
 TEST(FormFileTest, AFailedSaveKeepsThePreviousFileWhole) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "limits a file's size with RLIMIT_FSIZE, which Windows does not have";
 #else
   TempFolder folder;
@@ -590,7 +590,7 @@ TEST(FormFileTest, SavingIntoAMissingFolderRaisesPathNotFound) {
 // The folder takes no new file, but the file may be written: it is written in place, with the
 // old bytes kept in memory meanwhile, as no copy can go beside it.
 TEST(FormFileTest, SavingIntoAReadOnlyFolderWritesTheFileInPlace) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "a folder's permissions on Windows are its security, not its mode";
 #else
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
@@ -616,7 +616,7 @@ TEST(FormFileTest, SavingIntoAReadOnlyFolderWritesTheFileInPlace) {
 // ---------------------------------------------------------------------------------------------
 // Saving over what stands at the path.
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 std::string linkText(const std::string& path) {
   char target[4096];
   const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
@@ -642,7 +642,7 @@ std::string captionIn(const std::string& path) {
 //   here/second -> ../there/target.json
 //   there/target.json (mode 0640)
 TEST(FormFileSaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "makes symbolic links and file modes, which Windows' test folders do not";
 #else
   const struct {
@@ -689,7 +689,7 @@ TEST(FormFileSaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
 //   here/via.json -> ../shared/form1.json (root's)
 //   there/victim.json
 TEST(FormFileSaveTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "sticky folders and the owners of links are Linux's";
 #else
   if (::geteuid() != 0) GTEST_SKIP() << "needs links of other owners, which only root can make";
@@ -743,7 +743,7 @@ TEST(FormFileSaveTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
 // stands at the path and the save's rename are apart, but the save exchanges the two names at
 // once and puts back whatever is not the file it checked, so the FIFO is never replaced.
 TEST(FormFileSaveTest, AFifoSwappedInDuringTheSaveIsNeverReplaced) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "FIFOs and renameat2's exchange of names are Linux's";
 #else
   if (!TESSAVIEW_EXCHANGED_SAVES) GTEST_SKIP() << "this build renames without exchanging names";
@@ -801,7 +801,7 @@ TEST(FormFileSaveTest, AFifoSwappedInDuringTheSaveIsNeverReplaced) {
 }
 
 TEST(FormFileSaveTest, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "FIFOs, sockets and device nodes in a folder are Linux's";
 #else
   TempFolder folder;
@@ -868,14 +868,14 @@ TEST(FormFileSaveTest, AWriteProtectedFileIsRefusedWith70AndKeepsItsBytes) {
   TempFolder folder;
   const std::string path = folder.pathOf("form1.json");
   captioned(u"old").write(decodeFileName(path));
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   ASSERT_TRUE(::SetFileAttributesW(widePathOf(path).c_str(), FILE_ATTRIBUTE_READONLY));
 #else
   ::chmod(path.c_str(), 0444);
 #endif
   const std::string previous = contentsOf(path);
   const std::string result = numberAndCause([&] { captioned(u"new").write(decodeFileName(path)); });
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   // A read-only file is refused to everyone, administrators too.
   EXPECT_EQ(result, "70 (" + windowsErrorText(ERROR_ACCESS_DENIED) + ")");
   EXPECT_EQ(contentsOf(path), previous);
@@ -897,7 +897,7 @@ TEST(FormFileSaveTest, AWriteProtectedFileIsRefusedWith70AndKeepsItsBytes) {
 }
 
 TEST(FormFileSaveTest, TheNewFileKeepsThePermissionBitsWithoutTheSpecialOnes) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "file modes are Linux's; Windows keeps only the read-only attribute";
 #else
   const struct {
@@ -921,7 +921,7 @@ TEST(FormFileSaveTest, TheNewFileKeepsThePermissionBitsWithoutTheSpecialOnes) {
 }
 
 TEST(FormFileSaveTest, TheNewFileKeepsTheOwnerAndGroupWhereTheProcessMaySetThem) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "a file's owner and group are Linux's";
 #else
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file to another owner";
@@ -939,7 +939,7 @@ TEST(FormFileSaveTest, TheNewFileKeepsTheOwnerAndGroupWhereTheProcessMaySetThem)
 #endif
 }
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 // Runs step in a child process and answers what it returned, or how the child ended.
 std::string inChildProcess(const std::function<std::string()>& step) {
   int channel[2];
@@ -995,7 +995,7 @@ std::string asNobody(const std::function<std::string()>& step) {
 // would be this user's, so the file is written in place and keeps its owner, group and mode. One
 // this user may write but not read is written in place too, with no copy.
 TEST(FormFileSaveTest, AFileOfAnotherOwnerIsWrittenInPlaceAndKeepsItsOwner) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "a file's owner, group and mode are Linux's";
 #else
   if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another owner, which only root can make";
@@ -1027,7 +1027,7 @@ TEST(FormFileSaveTest, AFileOfAnotherOwnerIsWrittenInPlaceAndKeepsItsOwner) {
 
 // A file with other hard links is written in place: every link shows the new bytes.
 TEST(FormFileSaveTest, AFileWithOtherHardLinksIsWrittenInPlaceForEveryLink) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "hard links are written in place by Linux's save only";
 #else
   TempFolder folder;
@@ -1060,7 +1060,7 @@ TEST(FormFileSaveTest, AFileWithOtherHardLinksIsWrittenInPlaceForEveryLink) {
 // Written in place, a save that fails puts the old bytes back and leaves no copy; one killed
 // while writing leaves the copy of the old bytes beside the file, under its name and "~".
 TEST(FormFileSaveTest, AFailedSaveInPlaceKeepsTheOldBytesAndAKilledOneLeavesTheirCopy) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "hard links, RLIMIT_FSIZE and saves killed in a forked child are Linux's";
 #else
   TempFolder folder;
@@ -1097,7 +1097,7 @@ TEST(FormFileSaveTest, AFailedSaveInPlaceKeepsTheOldBytesAndAKilledOneLeavesThei
 #endif
 }
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 // Sets the umask for the life of the object.
 class ScopedUmask {
  public:
@@ -1110,7 +1110,7 @@ class ScopedUmask {
 #endif
 
 TEST(FormFileSaveTest, ANewFileGetsReadAndWriteForAllLessTheUmask) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "the umask and file modes are Linux's";
 #else
   for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0}}) {
@@ -1130,7 +1130,7 @@ TEST(FormFileSaveTest, ANewFileGetsReadAndWriteForAllLessTheUmask) {
 // A kill while the new file is written leaves at most that file (none where the system keeps
 // files without a name), and the next save in the folder removes it.
 TEST(FormFileSaveTest, AKillWhileWritingLeavesNoFileBehindTheNextSave) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "kills a save in a forked child at RLIMIT_FSIZE; unnamed files are Linux's";
 #else
   TempFolder folder;
@@ -1164,7 +1164,7 @@ TEST(FormFileSaveTest, AKillWhileWritingLeavesNoFileBehindTheNextSave) {
 // all along: the living save's new files are never taken from it, and once the kills stop one
 // save leaves the folder as it was.
 TEST(FormFileSaveTest, SavesKilledAtAnyMomentLeaveNothingOnceTheNextSaveIsDone) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "kills saves in forked children";
 #else
   TempFolder folder;
@@ -1217,7 +1217,7 @@ TEST(FormFileSaveTest, SavesKilledAtAnyMomentLeaveNothingOnceTheNextSaveIsDone) 
 // What a save that died left is known by its name and by a lock nobody holds: a file of that
 // name that a living process holds locked stays, and so does anything of another name or kind.
 TEST(FormFileSaveTest, OnlyTheUnlockedNewFilesOfDeadSavesAreRemoved) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "OFD locks and FIFOs are Linux's";
 #else
   TempFolder folder;
@@ -1253,7 +1253,7 @@ TEST(FormFileSaveTest, OnlyTheUnlockedNewFilesOfDeadSavesAreRemoved) {
 }
 
 TEST(FormFileSaveTest, AFullDiskIs61AndKeepsThePreviousFile) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "mounts a small tmpfs in a mount namespace of a forked child";
 #else
   TempFolder folder;
@@ -1284,7 +1284,7 @@ TEST(FormFileSaveTest, AFullDiskIs61AndKeepsThePreviousFile) {
 TEST(FormFileTest, AMissingFormFileIs53) {
   TempFolder folder;
   FormFile form;
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   const std::string cause = windowsErrorText(ERROR_FILE_NOT_FOUND);
 #else
   const std::string cause = "No such file or directory";
@@ -1297,7 +1297,7 @@ TEST(FormFileTest, AMissingFormFileIs53) {
 // ---------------------------------------------------------------------------------------------
 // Reading from what stands at the path.
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 // What reading the form at path answers: "read Form1", or the error's number, text and cause.
 std::string readAnswer(const std::string& path) {
   try {
@@ -1343,7 +1343,7 @@ class BoundSocket {
 //   socket                a bound socket
 //   device                a null device of the test's own (the superuser only; else /dev/null)
 TEST(FormFileReadTest, WhatIsNotARegularFileIsRefusedAtOnceWith75AndALinkToAFormReads) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "FIFOs, sockets, device nodes and symbolic links in a folder are Linux's";
 #else
   TempFolder folder;

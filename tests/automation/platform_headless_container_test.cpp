@@ -89,7 +89,7 @@ TEST(HeadlessContainerTest, KeepsNoticesInOrderUntilToldToRejectThem) {
 
 TEST(HeadlessContainerTest, AppPathIsTheFolderOfTheRunningProgram) {
   HeadlessContainer site;
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   // The folder that holds this test's own program.
   const std::u16string folder = site.AppPath();
   EXPECT_TRUE(

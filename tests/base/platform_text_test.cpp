@@ -35,7 +35,7 @@ class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, DecodesStrictlyAndRoundTrips) {
   const DecodeCase& c = GetParam();
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   if (std::string_view(c.name) == "encoded_surrogate") {
     // Windows' names are UTF-16 with any unit: the three-byte form is the lone unit itself.
     EXPECT_EQ(decodeFileName(c.bytes), u"\xD800");
@@ -58,7 +58,7 @@ TEST(TextTest, EveryByteRoundTrips) {
 }
 
 TEST(TextTest, EncodeRefusesTextsThatDoNotComeBack) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "Windows: every UTF-16 text is a possible name (TextTest.WindowsNamesOfAnyUnits)";
 #endif
   const std::u16string refused[] = {
@@ -76,7 +76,7 @@ TEST(TextTest, EncodeRefusesTextsThatDoNotComeBack) {
   }
 }
 
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
 // Windows' names are UTF-16 with any unit, an unpaired surrogate included: each comes back from
 // its bytes exactly.
 TEST(TextTest, WindowsNamesOfAnyUnitsComeBackExactly) {
@@ -183,7 +183,7 @@ TEST(TextTest, AnErrnosErrorKeepsItsMessageAndCarriesTheSystemsCause) {
   const RuntimeError loop = RuntimeError::fromErrno(ELOOP, "/srv/loop");
   EXPECT_EQ(loop.number(), error::PathFileAccessError);
   EXPECT_STREQ(loop.what(), "Path/File access error: /srv/loop");
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   // The C library's own words: Windows' has none for ELOOP.
   EXPECT_EQ(loop.cause(), errnoText(ELOOP));
 #else

@@ -1,7 +1,7 @@
 #include "tessaview/base/unexpected_error.hpp"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -54,7 +54,7 @@ TEST(UnexpectedErrorTest, TerminateEndsWithANumberedError) {
        "prog: error 61: Disk full\n"},
       {"anything else", [] { throw 1; }, "prog: error 51: Internal error\n"},
   };
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   // No fork there: each case in a program of its own, started again by the test itself.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const Case& c : cases) {

@@ -247,7 +247,7 @@ TEST_F(PrintTest, TableAlignsColumnsByTerminalWidth) {
 }
 
 TEST_F(PrintTest, TsvKeepsEveryCharacterButItsOwnEscapes) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "a name with a tab, which Windows forbids";
 #endif
   folder_.addFile("evil\xE2\x80\xAEtxt.exe", 5);

@@ -1,7 +1,7 @@
 // The control's folder listing and column sorting, through real folders on disk.
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -104,7 +104,7 @@ TEST_F(ListingTest, RowHoldsExtensionSizeDateKeyAndFlags) {
   EXPECT_EQ(utf8(row.SubItems(3)), "2001/09/09 01:46:40");
   // 2001/09/09 is day 37143 after 1899/12/30; 01:46:40 is 6400 s, 0.07407407 of a day.
   EXPECT_EQ(utf8(row.Tag()), "      37143.07407407");
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   // The file's own attributes, as the system reports them (Wine marks every file archive).
   EXPECT_EQ(row.SubItems(4),
             FileInfo::attributeFlags(
@@ -127,7 +127,7 @@ TEST_F(ListingTest, ExtensionsAsTheRowShowsThem) {
       {"summer.\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},
       {"noext", ""},
       {".profile", "profile"},
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
       // Names that Windows forbids: a trailing dot, a backslash.
       {"ends.", ""},
       {"dir.old\\readme", "old\\readme"},
@@ -160,7 +160,7 @@ TEST_F(ListingTest, SizesAreExactFromZeroToBeyondFourGigabytes) {
 }
 
 TEST_F(ListingTest, FlagsShowReadOnlyAndHidden) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "flags from modes and leading dots are Linux's; Windows shows the file's own "
                   "(WindowsBackendTest.RowsCarryTheFilesOwnAttributes...)";
 #endif
@@ -173,7 +173,7 @@ TEST_F(ListingTest, FlagsShowReadOnlyAndHidden) {
 }
 
 TEST_F(ListingTest, NamesThatAreNotUtf8KeepTheirBytes) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "names that Windows forbids: bytes that are not UTF-8, a tab, a newline";
 #endif
   const std::string latin1 = "caf\xE9.txt";
@@ -222,7 +222,7 @@ TEST_F(ListingTest, BadPathsRaiseAndLeaveTheListAsItWas) {
 }
 
 TEST_F(ListingTest, UnreadableFolderRaisesPermissionDenied) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "a folder's permissions on Windows are its security, not its mode";
 #else
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
@@ -233,7 +233,7 @@ TEST_F(ListingTest, UnreadableFolderRaisesPermissionDenied) {
 }
 
 TEST_F(ListingTest, FifoIsListedWithoutBeingOpened) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "FIFOs are POSIX's";
 #else
   ASSERT_EQ(::mkfifo(folder_.pathOf("pipe").c_str(), 0644), 0);
@@ -258,14 +258,14 @@ std::string allRows(const Tessaview& control) {
   return joined;
 }
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 bool setRecord(const std::string& path, const std::string& record) {
   return ::setxattr(path.c_str(), "user.DOSATTRIB", record.data(), record.size(), 0) == 0;
 }
 #endif
 
 TEST_F(ListingTest, EveryFilesRecordDecidesItsRowWhateverThePatternAndTheFolderHold) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "a file server's records are read on Linux; Windows' system files are left "
                   "out by their own attribute (WindowsBackendTest)";
 #else
@@ -307,7 +307,7 @@ TEST_F(ListingTest, EveryFilesRecordDecidesItsRowWhateverThePatternAndTheFolderH
 }
 
 TEST_F(ListingTest, AFileDatedAfterYear9999GetsItsRowAndTheRowsAfterItStay) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "a memory file system (/dev/shm) holds times past year 9999; Windows' "
                   "times end in 30828";
 #else
@@ -329,7 +329,7 @@ TEST_F(ListingTest, AFileDatedAfterYear9999GetsItsRowAndTheRowsAfterItStay) {
 }
 
 TEST_F(ListingTest, DatesAcrossClockChangesAreTheLocalTimesOfTheZoneOfEachListing) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "Windows takes its zone from the system, not from TZ set while running "
                   "(WindowsBackendTest.LocalTimesFollowTheZonesRulesAtEachDate)";
 #endif
@@ -376,7 +376,7 @@ TEST_F(ListingTest, ThreadedLookUpsGiveTheRowsOfTheSingleThreadedListing) {
     folder_.addFile(name, i * 13, 1'000'000'000 + i * 3607, i % 5 == 0 ? 0444 : 0644);
   }
   folder_.addFolder("sub");
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   constexpr int kSpecialRows = 0;  // a Windows fixture makes no links and no FIFO
 #else
   constexpr int kSpecialRows = 2;  // link-file and pipe
@@ -399,7 +399,7 @@ TEST_F(ListingTest, ThreadedLookUpsGiveTheRowsOfTheSingleThreadedListing) {
 // Links into a folder that may not be searched: their look-ups fail with EACCES, which is no
 // "file gone". Root searches every folder, so CTest runs this again as nobody.
 TEST_F(ListingTest, ALookUpThatFailsOtherwiseEndsTheListingThreadedOrNot) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "links into a folder of mode 0 are POSIX's";
 #else
   if (::geteuid() == 0) GTEST_SKIP() << "root searches every folder";
@@ -530,14 +530,14 @@ TEST_F(ListingTest, AFolderSwappedDuringTheListingGivesOnlyTheListedFoldersFiles
   EXPECT_EQ(column(2), "3|2|1");
 }
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 using test::addressSpaceInUse;
 #endif
 
 TEST_F(ListingTest, MemoryRunningOutIsError7AndLeavesTheListAsItWas) {
 #ifdef TESSAVIEW_UNDER_SANITIZER
   GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
-#elif defined(_WIN32)
+#elif defined(TESSAVIEW_WINDOWS)
   GTEST_SKIP() << "Windows has no address-space limit to run out of memory under (setrlimit)";
 #else
   folder_.addFolder("few");
@@ -707,7 +707,7 @@ TEST_F(ListingTest, DateClickOrdersNegativeSerialsByTime) {
 // than the Tag's 20 characters. A date click orders them all by time, both ways, and the texts
 // and Tags stay as the listing made them.
 TEST_F(ListingTest, DateClickOrdersEveryTimeAFileSystemCanHold) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "a memory file system (/dev/shm) holds every time; Windows' times end in 30828";
 #else
   if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm";

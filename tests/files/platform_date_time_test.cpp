@@ -100,7 +100,7 @@ TEST(DateTimeTest, LocalTimeOfMomentsBeforeEpochAndAfter2038) {
 }
 
 TEST(DateTimeTest, LocalTimeFollowsDaylightSavingOfTheZone) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "Windows takes its zone from the system, not from TZ set while running "
                   "(WindowsBackendTest.LocalTimesFollowTheZonesRulesAtEachDate)";
 #endif

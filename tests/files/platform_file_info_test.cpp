@@ -1,6 +1,6 @@
 #include "tessaview/files/file_info.hpp"
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -67,7 +67,7 @@ TEST(FileInfoTest, ModifiedTimeKeepsSecondsAndNanosecondsOnBothSidesOfTheEpoch) 
   const TempFolder folder;
   folder.addFile("new", 0, 4'102'444'800, 0644, 123'456'789);  // 2100
   folder.addFile("old", 0, -2'000'000'000, 0644, 5);           // 1906, as old as ext4 keeps
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   constexpr long kTick = 100;  // Windows keeps times in 100 ns
 #else
   constexpr long kTick = 1;
@@ -81,7 +81,7 @@ TEST(FileInfoTest, ModifiedTimeKeepsSecondsAndNanosecondsOnBothSidesOfTheEpoch) 
 }
 
 TEST(FileInfoTest, DerivedAttributesComeFromOwnerWriteBitAndLeadingDot) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "Windows' attributes are the file's own, derived from nothing "
                   "(WindowsBackendTest.RowsCarryTheFilesOwnAttributes...)";
 #endif
@@ -103,7 +103,7 @@ TEST(FileInfoTest, DerivedAttributesComeFromOwnerWriteBitAndLeadingDot) {
 }
 
 TEST(FileInfoTest, ImmutableFileIsReadOnlyWhateverItsMode) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "immutable files are Linux's inode flags";
 #else
   if (!DosAttributes::readsStoredBits()) GTEST_SKIP() << "this build cannot tell immutable files";
@@ -135,7 +135,7 @@ TEST(FileInfoTest, FolderHasTheDirectoryBitAndLinksGiveTheirTarget) {
   EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"sub").attributes & attribute::Directory,
             attribute::Directory);
   EXPECT_EQ(FileInfo::lookUp(prefixOf(folder), u"target").attributes & attribute::Directory, 0u);
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "the links' part: a Windows fixture makes no symbolic links (they need a "
                   "privilege there)";
 #endif
@@ -149,7 +149,7 @@ TEST(FileInfoTest, FolderHasTheDirectoryBitAndLinksGiveTheirTarget) {
 
 TEST(FileInfoTest, FullPathAndFolderReaderGiveTheSameDetails) {
   const TempFolder folder;
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   const std::string bytes = "caf\xC3\xA9";  // Windows' names are UTF-16
 #else
   const std::string bytes = "caf\xE9";  // not UTF-8
@@ -171,7 +171,7 @@ TEST(FileInfoTest, FullPathAndFolderReaderGiveTheSameDetails) {
 TEST(FileInfoTest, FailuresHaveTheirNumbers) {
   const TempFolder folder;
   folder.addFile("file");
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
   folder.addLink("dangling", "missing");
   folder.addLink("loop", "loop");
 #endif
@@ -183,7 +183,7 @@ TEST(FileInfoTest, FailuresHaveTheirNumbers) {
     int number;
     const char* cause;
   } kCases[] = {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
       // Windows names no missing component apart from a file in the way, and its own words
       // (nullptr: any) are the cause; an unpaired surrogate is a name like any other there.
       {u"missing", error::FileNotFound, nullptr},
@@ -219,7 +219,7 @@ TEST(FileInfoTest, FailuresHaveTheirNumbers) {
 }
 
 TEST(FileInfoTest, FifoIsLookedUpWithoutBeingOpened) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "FIFOs are POSIX's; Windows' devices are refused by name (WindowsBackendTest)";
 #else
   const TempFolder folder;
@@ -229,7 +229,7 @@ TEST(FileInfoTest, FifoIsLookedUpWithoutBeingOpened) {
 #endif
 }
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 // Records as a file server stores them beside a file, binary fields little-endian.
 std::string record(const std::string& text, uint16_t version, uint32_t validFlags,
                    uint32_t attributes) {
@@ -281,7 +281,7 @@ std::string record(const std::string& text, uint16_t version, uint32_t validFlag
 #endif
 
 TEST(FileInfoTest, FileServerRecordGivesTheStoredBitsAndABadOneIsIgnored) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "a file server's records beside a file are read on Linux; Windows reads the "
                   "file's own attributes";
 #else

@@ -1,6 +1,6 @@
 #include "tessaview/files/file_list_box.hpp"
 
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -40,7 +40,7 @@ std::u16string pathOf(const TempFolder& folder) { return decodeFileName(folder.p
 // The names a fixture lists, less those a Windows fixture does not make (its links, its FIFO
 // and its socket).
 std::string onThisSystem(const std::string& names) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   std::string kept;
   std::size_t from = 0;
   while (from <= names.size()) {
@@ -60,7 +60,7 @@ std::string onThisSystem(const std::string& names) {
 // where the file system keeps user attributes, the file's own attributes on Windows. False
 // where there is no way.
 bool setAttributeRecord(const std::string& path, const char* record) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   const std::u16string wide = decodeFileName(path);
   return ::SetFileAttributesW(std::wstring(wide.begin(), wide.end()).c_str(),
                               static_cast<DWORD>(std::stoul(record, nullptr, 16))) != 0;
@@ -97,7 +97,7 @@ class FileListBoxTest : public ::testing::Test {
       folder_.addFile(name, 3);
     folder_.addFolder("sub");
     folder_.addFolder("sub.txt");
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
     folder_.addLink("link-file", "a.txt");
     folder_.addLink("link-dangling", "missing");
     folder_.addLink("link-loop", "link-loop");
@@ -107,7 +107,7 @@ class FileListBoxTest : public ::testing::Test {
 #endif
   }
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
   static void makeSocket(const std::string& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -155,7 +155,7 @@ TEST_F(FileListBoxTest, PatternsSelectNamesEachListedOnce) {
 }
 
 TEST_F(FileListBoxTest, NamesThatAreNotUtf8RebuildTheirBytes) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "Windows' names are UTF-16: bytes that are not UTF-8 name no file there";
 #endif
   const TempFolder odd;
@@ -191,7 +191,7 @@ TEST_F(FileListBoxTest, BadInputRaisesAndLeavesThePreviousListing) {
       {"through a file", path + u"/a.txt/x", error::PathNotFound},
       {"dangling link", path + u"/link-dangling", error::PathNotFound},
       {"NUL", path + std::u16string(u"\0x", 2), error::BadFileNameOrNumber},
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
       // A name there like any other, of no folder.
       {"lone surrogate", path + u"/\xD800", error::PathNotFound},
 #else
@@ -222,7 +222,7 @@ TEST_F(FileListBoxTest, FolderRemovedBeforeThePatternIsSetRaises76AndKeepsTheLis
 }
 
 TEST_F(FileListBoxTest, UnreadableFolderRaises70) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   GTEST_SKIP() << "a folder's permissions on Windows are its security, not its mode";
 #else
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
@@ -254,7 +254,7 @@ TEST_F(FileListBoxTest, FileWithTheSystemAttributeIsLeftOut) {
   }
   // Hidden and archive bits do not leave a file out; a link to a system file is out too.
   ASSERT_TRUE(setAttributeRecord(folder_.pathOf("noext"), "0x22"));
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
   folder_.addLink("link-system", "c.doc");
 #endif
   box_.setPath(pathOf(folder_));
@@ -322,7 +322,7 @@ TEST_F(FileListBoxTest, RowsCarryTheNamesAndTheirLookUpsOnce) {
 }
 
 TEST(FileListBoxCountTest, CountsBeyond32767Names) {
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
     GTEST_SKIP()
         << "Wine takes minutes to make 33,000 files; the count is the same code everywhere";

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -595,7 +595,7 @@ TEST(ListViewTest, AnAppendedRowIsTheRowAddAndTheSettersMakeToldAsAdded) {
   EXPECT_EQ(appended.ListItems()->Item(2).Tag(), u"t");
 }
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 using test::addressSpaceInUse;
 #endif
 
@@ -604,7 +604,7 @@ using test::addressSpaceInUse;
 TEST(ListViewTest, MemoryRunningOutPartWayThroughARowLeavesNoRow) {
 #ifdef TESSAVIEW_UNDER_SANITIZER
   GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
-#elif defined(_WIN32)
+#elif defined(TESSAVIEW_WINDOWS)
   GTEST_SKIP() << "Windows has no address-space limit to run out of memory under (setrlimit)";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -1,6 +1,6 @@
 #pragma once
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 #include <unistd.h>
 #endif
 
@@ -18,7 +18,7 @@
 #endif
 #endif
 
-#ifndef _WIN32
+#ifndef TESSAVIEW_WINDOWS
 namespace tessaview::test {
 
 // The address space this process uses now, in bytes.

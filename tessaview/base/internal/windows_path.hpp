@@ -1,6 +1,6 @@
 #pragma once
 
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
 
 #include <string>
 #include <string_view>

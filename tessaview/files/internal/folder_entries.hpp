@@ -6,7 +6,7 @@
 #include "tessaview/files/internal/folder_handle.hpp"
 #include "tessaview/files/internal/folder_reader.hpp"
 
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
 // The directory entry types, numbered as dirent.h numbers them elsewhere.
 #define DT_UNKNOWN 0
 #define DT_DIR 4
@@ -42,7 +42,7 @@ class FolderEntries {
   struct State;
 
  private:
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   // The entry the pass gave last, as next() answers it.
   static int entryOf(State& state, std::string_view& name, unsigned char& type);
 #endif

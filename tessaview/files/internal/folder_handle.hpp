@@ -20,7 +20,7 @@ class FolderHandle {
   FolderHandle& operator=(const FolderHandle&) = delete;
 
   int fd() const { return fd_; }
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   // Windows lists a folder by its path: the folder's full path as the system names it (see
   // systemPathOf), and a handle held open on the folder meanwhile; fd() is -1.
   const std::wstring& systemPath() const { return systemPath_; }
@@ -29,7 +29,7 @@ class FolderHandle {
 
  private:
   int fd_ = -1;
-#ifdef _WIN32
+#ifdef TESSAVIEW_WINDOWS
   std::wstring systemPath_;
   void* handle_ = nullptr;
 #endif

@@ -10,7 +10,7 @@
 #include "tessaview/files/internal/folder_reader.hpp"
 #include "tessaview/files/internal/windows_find_data.hpp"
 
-// Windows' look-ups: the listing's own pass gives most files' details (folder_entries_win32.cpp);
+// Windows' look-ups: the listing's own pass gives most files' details (folder_entries_windows.cpp);
 // a look-up by name asks the file's attributes by path, and only a link (a reparse point) is
 // opened, to read what it leads to. A device's name is never opened.
 

@@ -104,6 +104,27 @@ std::vector<int32_t> rowOrder(const FileListBox::Rows& rows) {
   return orderGreatestFirst(names);
 }
 
+// The texts of a file's row, as the listing writes them, in buffers of their own.
+class RowTexts {
+ public:
+  using Texts = std::array<std::u16string_view, kRowTexts>;
+  Texts of(std::u16string_view name, std::u16string_view extension, const FileDetails& details) {
+    const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
+    return {name, extension, std::u16string_view(size_, writeDecimal(details.length, size_)),
+            modified.text(dateText_), attributeFlagsInto(details.attributes, flags_),
+            // The key is that of the date as its text shows it, to the whole second; the text
+            // reads back to exactly these fields, so they are used as they are.
+            rowDateKey(modified.serialText(serialText_), dateKey_)};
+  }
+
+ private:
+  char16_t size_[kMostDecimalUnits];
+  DateTime::TextBuffer dateText_;
+  DateTime::TextBuffer serialText_;
+  DateKeyField dateKey_;
+  char16_t flags_[4];
+};
+
 // Groups the row changes of one operation into a single notice for whatever draws the list,
 // also when the operation ends with an error.
 class UpdateBatch {
@@ -392,19 +413,8 @@ void Tessaview::AddFileItem(const FileListBox::Rows::Row& row, std::u16string& l
     if (!path.empty() && path.back() != u'/') path.push_back(u'/');
     throwFromErrno(row.failure, toDisplayUtf8(path.append(name)));
   }
-  const FileDetails& details = *row.details;
-  const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
-  char16_t size[kMostDecimalUnits];
-  DateTime::TextBuffer dateText;
-  DateTime::TextBuffer serialText;
-  // The key is that of the date as its text shows it, to the whole second; the text reads back
-  // to exactly these fields, so they are used as they are.
-  DateKeyField dateKey;
-  char16_t flags[4];
-  ListView1.appendRow(std::array<std::u16string_view, kRowTexts>{
-      name, extension, std::u16string_view(size, writeDecimal(details.length, size)),
-      modified.text(dateText), attributeFlagsInto(details.attributes, flags),
-      rowDateKey(modified.serialText(serialText), dateKey)});
+  RowTexts texts;
+  ListView1.appendRow(texts.of(name, extension, *row.details));
 }
 
 // ----------------------------------------------------------------------------- column sorting
@@ -486,28 +496,6 @@ void Tessaview::sortByDateKeys() {
 // ----------------------------------------------------------------------------- in-place updates
 
 namespace {
-
-// The texts of a file's row, as the listing writes them, in buffers of their own.
-class RowTexts {
- public:
-  using Texts = std::array<std::u16string_view, kRowTexts>;
-  Texts of(std::u16string_view name, std::u16string_view extension, const FileDetails& details) {
-    const DateTime modified = DateTime::fromLocalTime(details.modified.tv_sec);
-    return {name,
-            extension,
-            std::u16string_view(size_, writeDecimal(details.length, size_)),
-            modified.text(dateText_),
-            attributeFlagsInto(details.attributes, flags_),
-            rowDateKey(modified.serialText(serialText_), dateKey_)};
-  }
-
- private:
-  char16_t size_[kMostDecimalUnits];
-  DateTime::TextBuffer dateText_;
-  DateTime::TextBuffer serialText_;
-  DateKeyField dateKey_;
-  char16_t flags_[4];
-};
 
 // More changes at once than this, and than an eighth of the rows, list the folder again: each
 // change in place moves the rows after it.

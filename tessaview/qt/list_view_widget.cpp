@@ -170,8 +170,16 @@ void ListViewWidget::connectSignals() {
       sectionSizes_.append(header()->sectionSize(section));
     }
   });
+  // What the rows went through, so that a refresh can tell whether it changed any of them.
+  const auto rowsChanged = [this] { ++rowChanges_; };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+  connect(model_, &QAbstractItemModel::rowsMoved, this, rowsChanged);
+  connect(model_, &QAbstractItemModel::dataChanged, this, rowsChanged);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, rowsChanged);
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     ++resets_;
+    ++rowChanges_;
     setAccessibleDescription(commands_.folder ? QString::fromStdU16String(commands_.folder())
                                               : QString());
     // A listing of the folder ends what the list said of it being gone.
@@ -691,6 +699,7 @@ void ListViewWidget::applyFolderChanges(const std::vector<FolderChange>& changes
     return;
   }
   bool refreshed = false;
+  const unsigned rowChangesBefore = rowChanges_;
   if (relist) {
     if (!commands_.refreshInPlace) return;
     setEmptyText(QString());
@@ -698,8 +707,12 @@ void ListViewWidget::applyFolderChanges(const std::vector<FolderChange>& changes
   } else if (!names.empty() && commands_.updateNames) {
     refreshed = refreshKeepingPlace(quietly([&] { commands_.updateNames(names); }));
   }
-  // A refresh that failed has been reported; whatever it left, nothing was refreshed.
-  if (refreshed) emit watchRefreshed();
+  // A refresh that failed has been reported; whatever it left, nothing was refreshed. Changes
+  // that left every row as it was (a file the pattern leaves out, a file rewritten with the
+  // same size in the same second) refreshed nothing either: a host that writes a file in the
+  // folder whenever the list is refreshed (a log, a trace) would otherwise be told again of its
+  // own write, and again, for ever.
+  if (refreshed && rowChanges_ != rowChangesBefore) emit watchRefreshed();
 }
 
 void ListViewWidget::showFolderGone() {

@@ -109,7 +109,8 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   bool isWatching() const { return watching_; }
 
  signals:
-  // After the watch refreshed the list; a refresh that failed is reported instead.
+  // After the watch changed the list's rows; a refresh that failed is reported instead, and
+  // changes that left every row as it was are not told.
   void watchRefreshed();
   // After F5 listed the folder again; a refresh that failed is reported instead.
   void keyRefreshed();
@@ -195,6 +196,7 @@ class TESSAVIEW_QT_EXPORT ListViewWidget : public QTreeView, private ListViewObs
   FolderWatchNotifier* watch_ = nullptr;
   QString emptyText_;
   int resets_ = 0;
+  unsigned rowChanges_ = 0;  // rows inserted, removed, moved, rewritten or reset
   bool watching_ = false;
   // Since the first progress report of the listing under way; invalid between listings.
   QElapsedTimer listingTime_;

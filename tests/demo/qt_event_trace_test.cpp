@@ -133,6 +133,27 @@ TEST_F(EventTraceTest, AListingTheWatchMadeIsARefreshLine) {
                                                  "\t*.exe;*.txt\t3\te.txt\tc.exe\ta\\tb.txt"});
 }
 
+// The trace kept in the very folder the list watches: writing a line changes the folder, which
+// lists no trace file. That change refreshes no row and makes no line, so the trace does not
+// feed itself a line for each line it writes.
+TEST_F(EventTraceTest, ATraceInTheWatchedFolderMakesNoLinesOfItsOwn) {
+  tracePath_ = folder_.pathOf("trace.log");
+  start();
+  list().setWatching(true);
+  form1_->Dir1().setPath(decodeFileName(folder_.path()));
+  ASSERT_EQ(newLines().back(),
+            "listing\tTessaview1\t" + folder_.path() + "\t*.exe;*.txt\t2\tc.exe\ta\\tb.txt");
+  QSignalSpy refreshed(&list(), &ListViewWidget::watchRefreshed);
+  EXPECT_FALSE(refreshed.wait(1000));
+  EXPECT_EQ(newLines(), std::vector<std::string>{});
+
+  folder_.addFile("e.txt", 2);
+  ASSERT_TRUE(refreshed.wait(2000));
+  QTest::qWait(1000);  // what a line of its own would have led to
+  EXPECT_EQ(newLines(), std::vector<std::string>{"refresh\tTessaview1\t" + folder_.path() +
+                                                 "\t*.exe;*.txt\t3\te.txt\tc.exe\ta\\tb.txt"});
+}
+
 TEST_F(EventTraceTest, F5IsARefreshLine) {
   start();
   form1_->Dir1().setPath(decodeFileName(folder_.path()));

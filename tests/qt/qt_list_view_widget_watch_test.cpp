@@ -91,6 +91,27 @@ TEST_F(ListViewWidgetWatchTest, RowsFollowFilesCreatedRemovedRenamedAndWritten) 
   EXPECT_TRUE(rowsBecome("d.txt 1|a.txt 7")) << rows();
 }
 
+// Changes that leave every row as it was (files the pattern leaves out, written and renamed)
+// refresh nothing and are not told; the first change to a listed file is.
+TEST_F(ListViewWidgetWatchTest, ChangesThatLeaveTheRowsAsTheyWereAreNotToldAsARefresh) {
+  control().setPattern(u"*.txt");
+  QSignalSpy refreshes(&widget(), &ListViewWidget::watchRefreshed);
+  folder_.addFile("trace.log", 5);
+  const int file = ::open(folder_.pathOf("trace.log").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, "line\n", 5), 5);
+  ::close(file);
+  ASSERT_EQ(std::rename(folder_.pathOf("trace.log").c_str(), folder_.pathOf("old.log").c_str()), 0);
+  folder_.addFolder("sub.txt");  // a folder is no file of the list
+  EXPECT_FALSE(refreshes.wait(FolderWatchNotifier::kLongestDelayMilliseconds * 2));
+  EXPECT_EQ(rows(), "c.txt 2|b.txt 1");
+
+  folder_.addFile("a.txt", 3);
+  ASSERT_TRUE(refreshes.wait(kWithinMilliseconds));
+  EXPECT_EQ(rows(), "c.txt 2|b.txt 1|a.txt 3");
+  EXPECT_EQ(refreshes.count(), 1);
+}
+
 TEST_F(ListViewWidgetWatchTest, ARefreshKeepsTheSelectionAndTheCurrentRowByName) {
   control().setMultiSelect(true);
   const QModelIndex b = widget().itemModel().index(1, 0);

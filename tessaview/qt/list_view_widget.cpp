@@ -182,8 +182,9 @@ void ListViewWidget::connectSignals() {
     ++rowChanges_;
     setAccessibleDescription(commands_.folder ? QString::fromStdU16String(commands_.folder())
                                               : QString());
-    // A listing of the folder ends what the list said of it being gone.
-    if (model_->rowCount() > 0) setEmptyText(QString());
+    // A listing ends what the list said of the folder it listed before being gone (the rows of
+    // a folder that went are cleared before that is said).
+    setEmptyText(QString());
     if (sectionSizes_.size() == header()->count()) {
       for (int section = 0; section < sectionSizes_.size(); ++section) {
         header()->resizeSection(section, sectionSizes_[section]);

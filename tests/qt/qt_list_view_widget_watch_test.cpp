@@ -201,6 +201,27 @@ TEST_F(ListViewWidgetWatchTest, AFolderDeletedEmptiesTheListAndComesBackWhenTheF
   EXPECT_EQ(errors, std::vector<int>{76});
 }
 
+// After the listed folder went, the list lists another folder (as Dir1 does when it moves up to
+// the folder above): what the list said of the gone folder goes, also when the new folder has
+// no file.
+TEST_F(ListViewWidgetWatchTest, ListingAnotherFolderAfterOneWentEndsWhatTheListSaidOfIt) {
+  folder_.addFolder("gone");
+  folder_.addFile("gone/x.txt", 5);
+  folder_.addFolder("empty");
+  control().setPath(decodeFileName(folder_.pathOf("gone")));
+  errors_.setHandler([](const RuntimeError&) { return true; });
+  folder_.remove("gone");
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !widget().emptyText().isEmpty(); }, kWithinMilliseconds));
+
+  control().setPath(decodeFileName(folder_.pathOf("empty")));
+  EXPECT_EQ(rows(), "");
+  EXPECT_EQ(widget().emptyText(), QString());
+  // And the folder listed is watched: its first matching file shows.
+  folder_.addFile("empty/new.txt", 2);
+  EXPECT_TRUE(rowsBecome("new.txt 2")) << rows();
+}
+
 // A folder moved away keeps its kernel watch: the path is what is watched, so files made in
 // the moved folder are not shown, and a new folder at the path is.
 TEST_F(ListViewWidgetWatchTest, AFolderMovedAwayIsFollowedByItsPath) {

@@ -141,7 +141,9 @@ void RowStore::countNewRow() {
 }
 
 void RowStore::clear() {
-  const bool onItsOwn = count() > 0 && observed() && announceRowsChange();
+  // A reset also where there were no rows: a listing that finds nothing is a listing all the
+  // same, and whatever follows the listed folder (a watch, the folder a view names) hears of it.
+  const bool onItsOwn = observed() && announceRowsChange();
   if (onItsOwn) notify([](ListViewObserver& o) { o.rowsAboutToBeReset(); });
   for (TextColumn& column : columns_) column.clear();
   order_ = {};

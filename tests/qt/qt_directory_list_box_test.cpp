@@ -195,6 +195,17 @@ TEST_F(DirectoryListBoxTest, AFolderLinkAndANameThatIsNotUtf8AreEnteredWithTheir
                                              "bytes");
 }
 
+// A folder name that would be drawn turned around ("evil<U+202E>gpj.txt" as "eviltxt.jpg") is
+// shown with the override as an escape, and entered by its exact name.
+TEST_F(DirectoryListBoxTest, ANameWithABidirectionalOverrideIsShownAsItIsAndEntered) {
+  folder_.addFolder(encodeFileName(u"evil\u202Egpj.txt"));
+  box_.setPath(root());
+  QTreeWidgetItem* entry = subfolderEntry(QStringLiteral(u"evil\\u202Egpj.txt"));
+  ASSERT_NE(entry, nullptr) << subfolders();
+  doubleClick(box_, entry);
+  EXPECT_EQ(box_.Path(), root() + u"/evil\u202Egpj.txt");
+}
+
 TEST_F(DirectoryListBoxTest, AFolderThatCannotBeReadShowsNothingBeneathAndRaisesNoError) {
   if (::geteuid() == 0)
     GTEST_SKIP() << "every folder can be read by root; run as an unprivileged user";

@@ -296,6 +296,43 @@ TEST_F(ListViewWidgetDisplayTest, ControlCharactersAndBytesThatAreNotUtf8AreDraw
   EXPECT_EQ(toolTipAt(byteRow, 0), QStringLiteral(u"\\xFF.txt"));
 }
 
+// Characters that take no room and would turn the name around or hide part of it (the
+// bidirectional overrides, embeddings and isolates, the C1 controls) are drawn as "\uHHHH":
+// "evil<U+202E>txt.exe" is not drawn as "evilexe.txt". Each escape is drawn in the escape face.
+TEST_F(ListViewWidgetDisplayTest, CharactersThatReorderOrHideANameAreDrawnAsEscapes) {
+  struct Case {
+    std::u16string name;
+    QString drawn;
+  };
+  const Case cases[] = {
+      {u"evil\u202Etxt.exe", QStringLiteral(u"evil\\u202Etxt.exe")},
+      {u"\u202Aa\u202Bb\u202Cc\u202Dd.txt",
+       QStringLiteral(u"\\u202Aa\\u202Bb\\u202Cc\\u202Dd.txt")},
+      {u"\u2066iso\u2067late\u2068d\u2069.txt",
+       QStringLiteral(u"\\u2066iso\\u2067late\\u2068d\\u2069.txt")},
+      {u"next\u0085line\u009b.txt", QStringLiteral(u"next\\u0085line\\u009B.txt")},
+      // Right-to-left letters and the marks are the name's own: kept.
+      {u"\u05E9\u05DC\u05D5\u05DD\u200F.txt",
+       QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD\u200F.txt")},
+  };
+  for (const Case& test : cases) folder_.addFile(encodeFileName(test.name));
+  control().Refresh();
+  widget().header()->resizeSection(0, 400);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(toDisplayUtf8(test.name));
+    const int row = rowOf(test.name);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(drawnText(row, 0), test.drawn);
+    // The row keeps the exact name.
+    EXPECT_EQ(control().ListItems()->Item(row + 1).Text(), test.name);
+  }
+  std::vector<EscapeRange> escapes;
+  EXPECT_EQ(visibleText(u"evil\u202Etxt.exe", escapes), QStringLiteral(u"evil\\u202Etxt.exe"));
+  ASSERT_EQ(escapes.size(), 1u);
+  EXPECT_EQ(escapes[0].start, 4);
+  EXPECT_EQ(escapes[0].length, 6);
+}
+
 // A Japanese face draws a backslash as a yen sign: the escapes and control pictures are drawn in
 // a face where they read as meant, at the text's size, and the row's text keeps its baseline.
 TEST_F(ListViewWidgetDisplayTest, EscapesAreDrawnInAFaceOfTheirOwnOnTheRowsBaseline) {

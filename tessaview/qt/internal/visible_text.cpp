@@ -11,10 +11,18 @@ constexpr char16_t kDeletePicture = 0x2421;
 
 bool isEscapedByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+// C1 controls, and the bidirectional embeddings, overrides and isolates: they take no room, and
+// the last reorder what follows them, so that "evil<U+202E>txt.exe" would be drawn as
+// "evilexe.txt", a name the file does not have.
+bool isInvisibleFormatting(char16_t unit) {
+  return (unit >= 0x80 && unit <= 0x9F) || (unit >= 0x202A && unit <= 0x202E) ||
+         (unit >= 0x2066 && unit <= 0x2069);
+}
 
 bool needsChange(std::u16string_view text) {
   for (const char16_t unit : text) {
-    if (unit < 0x20 || unit == 0x7F || (unit >= 0xDC80 && unit <= 0xDCFF)) return true;
+    if (unit < 0x20 || unit == 0x7F || isEscapedByte(unit) || isInvisibleFormatting(unit))
+      return true;
   }
   return false;
 }
@@ -41,6 +49,10 @@ QString visibleText(std::u16string_view text, std::vector<EscapeRange>& escapes)
     } else if (unit == 0x7F) {
       escapes.push_back({shown.size(), 1});
       shown += QChar(kDeletePicture);
+    } else if (isInvisibleFormatting(unit)) {
+      escapes.push_back({shown.size(), 6});
+      shown += QStringLiteral("\\u");
+      for (const unsigned shift : {12u, 8u, 4u, 0u}) shown += QChar(kDigits[(unit >> shift) & 0xF]);
     } else if (isEscapedByte(unit) && (i == 0 || !isHighSurrogate(text[i - 1]))) {
       // The low half of a surrogate pair lies in the same range (U+10080 is U+D800 U+DC80).
       const unsigned byte = unit - 0xDC00u;

@@ -9,10 +9,12 @@
 // status 1. With --watch the list follows changes to the files of the folder it shows. Qt's own
 // options (-style, -reverse, -platform and the rest) go to Qt.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
 #include <QProcess>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,10 +136,33 @@ bool asksForHelp(int argc, char** argv) {
   return false;
 }
 
+// The window as a PNG file. A file that cannot be written is a numbered error with the system's
+// cause (76 for a folder that is not there, 70 for one that may not be written, 61 for a full
+// disk), as every other error of the program is.
 int writeScreenshot(QWidget& window, const QString& path) {
   QCoreApplication::processEvents();  // the show, the sizing and the first layout
-  if (!window.grab().save(path, "PNG")) {
-    std::fprintf(stderr, "tessaview-demo: cannot write %s\n", QFile::encodeName(path).constData());
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !window.grab().save(&buffer, "PNG")) {
+    reportError(tessaview::RuntimeError(tessaview::error::OutOfMemory, "the window's picture"));
+    return 1;
+  }
+  const QByteArray name = QFile::encodeName(path);
+  std::FILE* file = std::fopen(name.constData(), "wb");
+  bool failed = file == nullptr;
+  int cause = failed ? errno : 0;
+  if (file != nullptr) {
+    const auto size = static_cast<std::size_t>(png.size());
+    const auto noteFailure = [&] {
+      if (!failed) cause = errno;
+      failed = true;
+    };
+    if (std::fwrite(png.constData(), 1, size, file) != size) noteFailure();
+    if (std::fflush(file) != 0) noteFailure();
+    if (std::fclose(file) != 0) noteFailure();
+  }
+  if (failed) {
+    reportError(tessaview::RuntimeError::fromErrno(cause != 0 ? cause : EIO, name.toStdString()));
     return 1;
   }
   std::printf("%s\n", QFile::encodeName(QDir(path).absolutePath()).constData());

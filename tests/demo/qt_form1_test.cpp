@@ -369,6 +369,40 @@ TEST_F(Form1Test, TheProgramWritesAScreenshotShowingTheFiveCaptions) {
   }
 }
 
+// A screenshot that cannot be written ends the program with a numbered error and the system's
+// cause, as the program's other errors do.
+TEST_F(Form1Test, AScreenshotThatCannotBeWrittenIsANumberedError) {
+  test::TempFolder output;
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {output.pathOf("missing/form1.png"),
+       "tessaview-demo: Run-time error 76: Path not found: " + output.pathOf("missing/form1.png") +
+           " (No such file or directory)\n"},
+      {"/dev/full",
+       "tessaview-demo: Run-time error 61: Disk full: /dev/full (No space left on "
+       "device)\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.path);
+    for (const char* mode : {"--screenshot", "--design"}) {
+      QStringList arguments = {QStringLiteral("--screenshot"), QString::fromStdString(test.path)};
+      if (std::string_view(mode) == "--design") arguments.prepend(QStringLiteral("--design"));
+      QProcess program;
+      program.setProcessChannelMode(QProcess::SeparateChannels);
+      program.start(QStringLiteral(TESSAVIEW_DEMO_PROGRAM), arguments);
+      ASSERT_TRUE(program.waitForFinished(60000));
+      EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(program.exitCode(), 1) << mode;
+      EXPECT_EQ(program.readAllStandardOutput().toStdString(), "") << mode;
+      const std::string errors = program.readAllStandardError().toStdString();
+      EXPECT_TRUE(errors.ends_with(test.error)) << mode << ": " << errors;
+    }
+  }
+}
+
 // Where /proc is not mounted (an empty folder over it in a mount namespace of its own), the
 // program still starts: it finds its folder from the path it was started by.
 TEST_F(Form1Test, TheProgramStartsWithoutProc) {

@@ -1,16 +1,26 @@
 // The floor of any listing, for timing beside the control: readdir and one fstatat per entry,
 // printing each entry's name, size and modification time (seconds since 1970) on a line.
 //
-//   tessaview-floor-list [--threads N] [FOLDER]
+//   tessaview-floor-list [--threads N] [--records] [FOLDER]
+//
+// With --records each regular file's and folder's attribute record (the extended attribute
+// user.DOSATTRIB, which the control reads for the attribute column) is read too, by its name
+// relative to the folder, as the control reads it: the floor of the same work as the control's,
+// one more system call a file.
 //
 // With --threads N (N above 1) the names are read first and then looked up by N threads, each
 // taking the next name as it is free: the floor over storage whose look-ups wait (a share, a FUSE
 // mount), where one thread's look-ups would only queue one after another.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +31,7 @@
 namespace {
 
 int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--threads N] [FOLDER]\n", program);
+  std::fprintf(stderr, "usage: %s [--threads N] [--records] [FOLDER]\n", program);
   return 2;
 }
 
@@ -29,6 +39,42 @@ struct Found {
   bool ok = false;
   struct stat info {};
 };
+
+bool readRecords = false;  // --records
+
+// getxattrat(2) (Linux 6.13) reads an attribute relative to a folder's descriptor; older
+// headers do not name it, and older kernels answer ENOSYS, where the name goes through /proc.
+#ifdef SYS_getxattrat
+constexpr long kGetxattrat = SYS_getxattrat;
+#else
+constexpr long kGetxattrat = 464;
+#endif
+std::atomic<bool> getxattratMissing{false};
+
+void readRecord(int fd, const char* name) {
+  std::array<char, 256> record{};
+  if (!getxattratMissing.load(std::memory_order_relaxed)) {
+    struct {
+      std::uint64_t value;
+      std::uint32_t size;
+      std::uint32_t flags;
+    } args{reinterpret_cast<std::uintptr_t>(record.data()), record.size(), 0};
+    if (::syscall(kGetxattrat, fd, name, 0, "user.DOSATTRIB", &args, sizeof args) >= 0 ||
+        errno != ENOSYS) {
+      return;
+    }
+    getxattratMissing.store(true, std::memory_order_relaxed);
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd) + "/" + name;
+  ::getxattr(path.c_str(), "user.DOSATTRIB", record.data(), record.size());
+}
+
+// One entry's look-up: its status and, with --records, its attribute record.
+bool lookUp(int fd, const char* name, struct stat& info) {
+  if (::fstatat(fd, name, &info, 0) != 0) return false;
+  if (readRecords && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) readRecord(fd, name);
+  return true;
+}
 
 int threaded(DIR* folder, unsigned threads) {
   std::vector<std::string> names;
@@ -41,7 +87,7 @@ int threaded(DIR* folder, unsigned threads) {
     for (unsigned t = 0; t < threads; ++t) {
       workers.emplace_back([&] {
         for (std::size_t i; (i = next.fetch_add(1)) < names.size();)
-          found[i].ok = ::fstatat(fd, names[i].c_str(), &found[i].info, 0) == 0;
+          found[i].ok = lookUp(fd, names[i].c_str(), found[i].info);
       });
     }
   } catch (const std::exception&) {
@@ -68,6 +114,8 @@ int main(int argc, char** argv) {
       const long count = std::strtol(argv[++i], &end, 10);
       if (end == argv[i] || *end != '\0' || count < 1 || count > 1024) return usage(argv[0]);
       threads = static_cast<unsigned>(count);
+    } else if (std::strcmp(argv[i], "--records") == 0) {
+      readRecords = true;
     } else if (argv[i][0] == '-') {
       return usage(argv[0]);
     } else {
@@ -86,7 +134,7 @@ int main(int argc, char** argv) {
   }
   while (const dirent* entry = ::readdir(folder)) {
     struct stat info {};
-    if (::fstatat(::dirfd(folder), entry->d_name, &info, 0) != 0) continue;
+    if (!lookUp(::dirfd(folder), entry->d_name, info)) continue;
     std::printf("%s\t%lld\t%lld\n", entry->d_name, static_cast<long long>(info.st_size),
                 static_cast<long long>(info.st_mtim.tv_sec));
   }

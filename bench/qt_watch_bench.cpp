@@ -9,14 +9,22 @@
 //                            watch's coalesced refreshes of before (200 ms quiet, at most 1 s
 //                            late, each a full listing). Both end with rows identical to a fresh
 //                            listing (counter identical = 1).
+//   one insert, the tree alone  Qt's tree view, set up as the list view widget sets it up (one
+//                            row height for all, no root decoration), showing a model that holds
+//                            nothing but a row count, with one row inserted in the middle and the
+//                            view repainted: the floor under the one-creation case, which the tree
+//                            view's layout of every row after an insert puts at about 25 ms of
+//                            CPU at 1M whatever the model
 // The 1M cases run only when a --benchmark_filter picks them (--benchmark_filter=/1000000).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QTreeView>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -128,6 +136,68 @@ void BM_WatchOneCreation(benchmark::State& state) {
   state.counters["rows"] = watched.rows();
 }
 
+// A model of rows that only counts them, each cell the same short text.
+class CountedRows : public QAbstractTableModel {
+ public:
+  explicit CountedRows(int rows) : rows_(rows) {}
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : rows_;
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : 5;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    return role == Qt::DisplayRole && index.isValid() ? QVariant(QStringLiteral("FILE.TXT"))
+                                                      : QVariant();
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren
+                           : Qt::NoItemFlags;
+  }
+  void insertOne(int row) {
+    beginInsertRows({}, row, row);
+    ++rows_;
+    endInsertRows();
+  }
+  void removeOne(int row) {
+    beginRemoveRows({}, row, row);
+    --rows_;
+    endRemoveRows();
+  }
+
+ private:
+  int rows_;
+};
+
+void BM_TreeViewOneInsert(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  CountedRows model(rows);
+  QTreeView view;
+  view.setRootIsDecorated(false);
+  view.setItemsExpandable(false);
+  view.setUniformRowHeights(true);
+  view.setModel(&model);
+  view.resize(385, 281);
+  view.show();
+  view.viewport()->repaint();
+  double cpu = 0;
+  for (auto _ : state) {
+    const double cpuBefore = processCpuSeconds();
+    model.insertOne(rows / 2);
+    // The event loop runs the view's delayed layout, as it does for the widget's insert.
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    cpu += processCpuSeconds() - cpuBefore;
+    state.PauseTiming();
+    model.removeOne(rows / 2);
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    state.ResumeTiming();
+  }
+  state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
+  state.counters["rows"] = model.rowCount();
+}
+
 constexpr int kBurst = 10'000;
 
 // The burst from another thread, as another program would make it, until every row is shown.
@@ -186,7 +256,9 @@ void BM_BurstCoalescedRefreshes(benchmark::State& state) {
 
 BENCHMARK(BM_FullListingAndPaint)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WatchOneCreation)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TreeViewOneInsert)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WatchOneCreation)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TreeViewOneInsert)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BurstCoalescedRefreshes)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BurstInPlace)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -21,6 +21,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "demo/event_trace.hpp"
 #include "demo/form1.hpp"
@@ -55,7 +56,9 @@ struct Options {
   std::optional<std::string> trace;       // bytes, as given
 };
 
-std::optional<Options> parseOptions(int argc, char** argv) {
+// The options, or what is wrong with them (an option the program does not know, or one without
+// the value it takes).
+std::variant<Options, std::string> parseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -76,7 +79,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
                                         : argument == "--screenshot" ? &options.screenshot
                                         : argument == "--trace"      ? &options.trace
                                                                      : nullptr;
-    if (value == nullptr || i + 1 >= argc) return std::nullopt;
+    if (value == nullptr) return "unknown option " + std::string(argument);
+    if (i + 1 >= argc) return std::string(argument) + " needs a value";
     *value = argv[++i];
   }
   return options;
@@ -200,11 +204,15 @@ int runDemo(int& argc, char** argv) {
   choosePlatform(argc, argv);
   // Qt takes its own options out of argv; what is left is the program's.
   QApplication application(argc, argv);
-  const std::optional<Options> options = parseOptions(argc, argv);
-  if (!options) {
+  const std::variant<Options, std::string> parsed = parseOptions(argc, argv);
+  if (const std::string* complaint = std::get_if<std::string>(&parsed)) {
+    // Escaped for the terminal: the complaint quotes what was typed.
+    std::fprintf(stderr, "tessaview-demo: %s\n",
+                 tessaview::terminalUtf8(tessaview::decodeFileName(*complaint)).c_str());
     std::fputs(kUsage, stderr);
     return 2;
   }
+  const Options* options = &std::get<Options>(parsed);
   const bool offscreen = QGuiApplication::platformName() == QStringLiteral("offscreen");
 
   QApplication::setApplicationName(QStringLiteral("tessaview-demo"));

@@ -429,6 +429,36 @@ TEST_F(Form1Test, TheProgramStartsWithoutProc) {
   EXPECT_FALSE(QImage(shot).isNull());
 }
 
+// Wrong usage says what was wrong, then how the program is used, and ends with status 2.
+TEST_F(Form1Test, WrongUsageNamesTheOptionAtFault) {
+  const struct {
+    QStringList arguments;
+    std::string complaint;
+  } cases[] = {
+      {{"--bogus"}, "tessaview-demo: unknown option --bogus\n"},
+      {{"--design", "extra"}, "tessaview-demo: unknown option extra\n"},
+      {{"--watch", "--form"}, "tessaview-demo: --form needs a value\n"},
+      {{"--trace"}, "tessaview-demo: --trace needs a value\n"},
+      {{QString::fromUtf8("--\x1b[31mred")}, "tessaview-demo: unknown option --\\x1b[31mred\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.arguments.join(' ').toStdString());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESSAVIEW_DEMO_PROGRAM), test.arguments);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 2);
+    const std::string errors = program.readAllStandardError().toStdString();
+    const std::size_t at = errors.find(test.complaint);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_TRUE(errors.substr(at + test.complaint.size()).starts_with("usage: tessaview-demo "))
+        << errors;
+    EXPECT_EQ(program.readAllStandardOutput().toStdString(), "");
+  }
+}
+
 TEST_F(Form1Test, QtsOwnOptionsReachQtAndUnknownOnesAreRefused) {
   test::TempFolder output;
   const QString shot = QString::fromStdString(output.pathOf("reversed.png"));

@@ -10,6 +10,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -353,6 +354,27 @@ class WriteErrorTest(FolderCase):
                     ["sh", "-c", 'exec "$0" "$@" >&-', TOOL, *arguments],
                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
                 self.assert_write_error(completed)
+
+    def test_a_pipe_whose_reader_has_gone_ends_the_tool_as_it_ends_other_tools(self):
+        def through_gone_reader(*command):
+            reader, writer = os.pipe()
+            os.close(reader)
+            try:
+                return subprocess.run(list(command), stdout=writer, stderr=subprocess.PIPE,
+                                      timeout=60)
+            finally:
+                os.close(writer)
+
+        for arguments in ([self.folder], ["--tsv", self.folder], ["--help"]):
+            with self.subTest(arguments=arguments):
+                # By SIGPIPE, silently, as for other tools.
+                completed = through_gone_reader(TOOL, *arguments)
+                self.assertEqual(completed.returncode, -signal.SIGPIPE)
+                self.assertEqual(completed.stderr, b"")
+                # Where SIGPIPE is ignored, a failed write like any other.
+                completed = through_gone_reader("sh", "-c", 'trap "" PIPE; exec "$0" "$@"', TOOL,
+                                                *arguments)
+                self.assert_write_error(completed, rb"75", rb"Broken pipe")
 
     def test_a_listing_error_still_prints_the_rows_first(self):
         completed = run("--click=3", "--save-form", os.path.join(self.folder, "none", "f.json"),

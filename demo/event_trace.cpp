@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -94,6 +95,12 @@ EventTrace::EventTrace(const std::string& file) : file_(file) {
   }
   // Appends to a regular file never wait; the flag goes so that a write is whole or an error.
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  // The file's own name, links followed, for telling whether a list shows it.
+  if (char* real = ::realpath(file.c_str(), nullptr)) {
+    const std::string_view resolved(real);
+    ownName_ = resolved.substr(resolved.rfind('/') + 1);
+    std::free(real);
+  }
 }
 
 void EventTrace::refuse(unsigned mode) const {
@@ -135,8 +142,12 @@ void EventTrace::followControl(ControlSite& site, const std::u16string& name) {
                        property.compare(QStringLiteral("Pattern"), Qt::CaseInsensitive) == 0;
     if (lists) writeListing(site, name, "listing");
   });
-  connect(&site.listViewWidget(), &ListViewWidget::watchRefreshed, this,
-          [this, &site, name] { writeListing(site, name, "refresh"); });
+  // A trace kept among the files the list shows changes a row with each line it writes: a
+  // watch refresh that leaves the line as the last one is then not written, or each line would
+  // make the next.
+  connect(&site.listViewWidget(), &ListViewWidget::watchRefreshed, this, [this, &site, name] {
+    writeListing(site, name, "refresh", listsTheTrace(site.control()));
+  });
   connect(&site.listViewWidget(), &ListViewWidget::keyRefreshed, this,
           [this, &site, name] { writeListing(site, name, "refresh"); });
   // The sort state as the press on a header found it: a click that leaves it as it was (on an
@@ -174,15 +185,31 @@ void EventTrace::followDirectoryListBox(DirectoryListBox& box, const std::u16str
   });
 }
 
-void EventTrace::writeListing(ControlSite& site, const std::u16string& name,
-                              std::string_view kind) {
+void EventTrace::writeListing(ControlSite& site, const std::u16string& name, std::string_view kind,
+                              bool onlyIfChanged) {
   const Tessaview& control = site.control();
+  std::string rows;
+  appendField(rows, control.Path());
+  appendField(rows, control.Pattern());
+  appendRowNames(rows, *control.listView().ListItems());
+  std::string& last = lastRows_[name];
+  if (onlyIfChanged && rows == last) return;
+  last = rows;
   std::string line(kind);
   appendField(line, name);
-  appendField(line, control.Path());
-  appendField(line, control.Pattern());
-  appendRowNames(line, *control.listView().ListItems());
-  write(std::move(line));
+  write(std::move(line.append(rows)));
+}
+
+bool EventTrace::listsTheTrace(const Tessaview& control) const {
+  if (fd_ < 0 || ownName_.empty()) return false;
+  std::string path = encodeFileName(control.Path());
+  if (path.empty()) path = ".";
+  if (path.back() != '/') path += '/';
+  path += ownName_;
+  struct stat listed {};
+  struct stat own {};
+  return ::stat(path.c_str(), &listed) == 0 && ::fstat(fd_, &own) == 0 &&
+         listed.st_dev == own.st_dev && listed.st_ino == own.st_ino;
 }
 
 void EventTrace::writeSort(ControlSite& site, const std::u16string& name) {
@@ -194,6 +221,12 @@ void EventTrace::writeSort(ControlSite& site, const std::u16string& name) {
   appendField(line, std::string_view(listView.SortOrder() == 0 ? "ascending" : "descending"));
   appendRowNames(line, *listView.ListItems());
   write(std::move(line));
+  // The rows in their new order, as the next refresh compares them.
+  std::string& last = lastRows_[name];
+  last.clear();
+  appendField(last, site.control().Path());
+  appendField(last, site.control().Pattern());
+  appendRowNames(last, *listView.ListItems());
 }
 
 void EventTrace::writeSelectionIfChanged(ControlSite& site, const std::u16string& name) {

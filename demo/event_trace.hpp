@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <map>
 #include <string>
 #include <string_view>
 
 namespace tessaview {
 class ControlSite;
+class Tessaview;
 class DirectoryListBox;
 class FormHost;
 }  // namespace tessaview
@@ -30,7 +32,11 @@ namespace tessaview::demo {
 //   change    CONTROL PATH                           a directory list box's Change, its new Path
 //   refresh   CONTROL FOLDER PATTERN COUNT NAME...   a listing the list made again, on F5 or by
 //                                                    its watch after files changed
-//                                                    (tessaview-demo --watch), as listing
+//                                                    (tessaview-demo --watch), as listing; where
+//                                                    the trace file is itself one of the rows,
+//                                                    a watch refresh whose line would be the
+//                                                    same as the last one is left out (the
+//                                                    trace's own write changed the folder)
 //
 // Nothing is traced, and nothing costs anything, unless the program is asked for a trace. A line
 // is written with one append as it happens, so the file can be followed while the program runs.
@@ -58,7 +64,10 @@ class EventTrace : public QObject {
  private:
   void followControl(ControlSite& site, const std::u16string& name);
   void followDirectoryListBox(DirectoryListBox& box, const std::u16string& name);
-  void writeListing(ControlSite& site, const std::u16string& name, std::string_view kind);
+  void writeListing(ControlSite& site, const std::u16string& name, std::string_view kind,
+                    bool onlyIfChanged = false);
+  // Whether the trace file is one of the files the control lists.
+  bool listsTheTrace(const Tessaview& control) const;
   void writeSort(ControlSite& site, const std::u16string& name);
   void writeSelectionIfChanged(ControlSite& site, const std::u16string& name);
   void write(std::string line);
@@ -68,6 +77,9 @@ class EventTrace : public QObject {
   int fd_ = -1;
   bool stopped_ = false;
   std::string lastSelection_;
+  std::string ownName_;  // the trace file's name in its folder, links followed
+  // Each control's rows (FOLDER PATTERN COUNT NAME...) as the last line that showed them.
+  std::map<std::u16string, std::string> lastRows_;
 };
 
 }  // namespace tessaview::demo

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -152,6 +153,35 @@ TEST_F(EventTraceTest, ATraceInTheWatchedFolderMakesNoLinesOfItsOwn) {
   QTest::qWait(1000);  // what a line of its own would have led to
   EXPECT_EQ(newLines(), std::vector<std::string>{"refresh\tTessaview1\t" + folder_.path() +
                                                  "\t*.exe;*.txt\t3\te.txt\tc.exe\ta\\tb.txt"});
+}
+
+// The trace kept in the watched folder under a name the pattern lists: it is one of the rows,
+// and each line it writes changes its row. A refresh that leaves the line as the last one makes
+// no line, so the trace does not feed itself; a change of the names still does.
+TEST_F(EventTraceTest, ATraceThatIsOneOfTheRowsMakesNoLinesOfItsOwn) {
+  tracePath_ = folder_.pathOf("trace.txt");
+  start();
+  list().setWatching(true);
+  form1_->Dir1().setPath(decodeFileName(folder_.path()));
+  const std::string rows = "\t" + folder_.path() + "\t*.exe;*.txt\t";
+  ASSERT_EQ(newLines().back(), "listing\tTessaview1" + rows + "3\ttrace.txt\tc.exe\ta\\tb.txt");
+  QTest::qWait(1000);  // the refreshes its own lines lead to
+  EXPECT_EQ(newLines(), std::vector<std::string>{});
+
+  folder_.addFile("e.txt", 2);
+  QSignalSpy refreshed(&list(), &ListViewWidget::watchRefreshed);
+  ASSERT_TRUE(refreshed.wait(2000));
+  QTest::qWait(1000);
+  EXPECT_EQ(newLines(), std::vector<std::string>{"refresh\tTessaview1" + rows +
+                                                 "4\ttrace.txt\te.txt\tc.exe\ta\\tb.txt"});
+  // F5 is asked for: its line comes whatever it finds.
+  form1_->window().activateWindow();
+  list().setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(&list(), Qt::Key_F5);
+  const std::vector<std::string> lines = newLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "refresh\tTessaview1" + rows + "4\ttrace.txt\te.txt\tc.exe\ta\\tb.txt"),
+            lines.end());
 }
 
 TEST_F(EventTraceTest, F5IsARefreshLine) {

@@ -86,14 +86,17 @@ bool isFolder(const std::string& bytes) { return folders::isFolder(bytes); }
 // The subfolders of a folder, folders that links lead to included, ordered by name without regard
 // to case. A folder that cannot be read has none.
 std::vector<std::u16string> subfoldersOf(const std::string& folderBytes) {
+  // Each name lowered once, not at each comparison.
+  std::vector<std::pair<std::u16string, std::u16string>> keyed;
+  for (const std::string& name : folders::subfolderNames(folderBytes)) {
+    std::u16string decoded = decodeFileName(name);
+    std::u16string lowered = lowerCase(decoded);
+    keyed.emplace_back(std::move(lowered), std::move(decoded));
+  }
+  std::sort(keyed.begin(), keyed.end());
   std::vector<std::u16string> names;
-  for (const std::string& name : folders::subfolderNames(folderBytes))
-    names.push_back(decodeFileName(name));
-  std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
-    const std::u16string lowerA = lowerCase(a);
-    const std::u16string lowerB = lowerCase(b);
-    return lowerA != lowerB ? lowerA < lowerB : a < b;
-  });
+  names.reserve(keyed.size());
+  for (auto& [lowered, name] : keyed) names.push_back(std::move(name));
   return names;
 }
 
@@ -159,7 +162,9 @@ void DirectoryListBox::setPath(std::u16string_view folder) {
   if (changed) emit Change();
 }
 
-void DirectoryListBox::rebuild() {
+void DirectoryListBox::rebuild() { rebuild(subfoldersOf(encodeFileName(path_))); }
+
+void DirectoryListBox::rebuild(const std::vector<std::u16string>& subfolders) {
   clear();
   const QIcon openFolder = style()->standardIcon(QStyle::SP_DirOpenIcon, nullptr, this);
   const QIcon closedFolder = style()->standardIcon(QStyle::SP_DirClosedIcon, nullptr, this);
@@ -176,7 +181,7 @@ void DirectoryListBox::rebuild() {
   currentFolderEntry_ = entry;
 
   const std::u16string prefix = path_ == u"/" ? path_ : path_ + u"/";
-  for (const std::u16string& name : subfoldersOf(encodeFileName(path_))) {
+  for (const std::u16string& name : subfolders) {
     entry->addChild(newEntry(name, prefix + name, closedFolder));
   }
   entry->setExpanded(true);
@@ -195,11 +200,15 @@ void DirectoryListBox::reread() {
     emit Change();
     return;
   }
+  // A change that leaves the subfolders as they are (a file written, made or removed) changes
+  // nothing shown: the entries stay, and a folder of many subfolders is not built again for it.
+  std::vector<std::u16string> subfolders = subfoldersOf(encodeFileName(path_));
+  if (showsSubfolders(subfolders)) return;
   const std::u16string current =
       currentItem() != nullptr ? folderOf(*currentItem()) : std::u16string();
   const int vertical = verticalScrollBar()->value();
   const int horizontal = horizontalScrollBar()->value();
-  rebuild();
+  rebuild(subfolders);
   for (QTreeWidgetItemIterator it(this); *it; ++it) {
     if (folderOf(**it) == current) {
       setCurrentItem(*it);
@@ -208,6 +217,18 @@ void DirectoryListBox::reread() {
   }
   verticalScrollBar()->setValue(vertical);
   horizontalScrollBar()->setValue(horizontal);
+}
+
+bool DirectoryListBox::showsSubfolders(const std::vector<std::u16string>& subfolders) const {
+  if (currentFolderEntry_ == nullptr ||
+      currentFolderEntry_->childCount() != static_cast<int>(subfolders.size()))
+    return false;
+  const std::u16string prefix = path_ == u"/" ? path_ : path_ + u"/";
+  for (std::size_t i = 0; i < subfolders.size(); ++i) {
+    if (folderOf(*currentFolderEntry_->child(static_cast<int>(i))) != prefix + subfolders[i])
+      return false;
+  }
+  return true;
 }
 
 void DirectoryListBox::watchCurrentFolder() {

@@ -3,6 +3,7 @@
 #include <QTreeWidget>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessaview/tessaview_qt_export.hpp"
 
@@ -66,6 +67,9 @@ class TESSAVIEW_QT_EXPORT DirectoryListBox : public QTreeWidget {
 
  private:
   void rebuild();
+  void rebuild(const std::vector<std::u16string>& subfolders);
+  // Whether the entries beneath the current folder are these subfolders, in this order.
+  bool showsSubfolders(const std::vector<std::u16string>& subfolders) const;
   // Reads the subfolders again, keeping the current entry by its folder.
   void reread();
   void enter(QTreeWidgetItem* entry);

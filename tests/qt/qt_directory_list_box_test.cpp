@@ -266,6 +266,34 @@ TEST_F(DirectoryListBoxTest, FoldersCreatedOrRemovedBeneathTheShownOneAppearOrVa
   EXPECT_EQ(subfolders(), "Beta|gamma|\\xFFbytes");
 }
 
+// Files made, written and removed in the shown folder leave its subfolders as they are: the
+// entries stay the very entries (nothing is built again, so a folder of many subfolders does not
+// hold the window up at each file written there), the current one included.
+TEST_F(DirectoryListBoxTest, FilesChangingBeneathTheShownFolderLeaveItsEntriesAsTheyAre) {
+  QTreeWidgetItem* const beta = subfolderEntry(QStringLiteral("Beta"));
+  ASSERT_NE(beta, nullptr);
+  box_.setCurrentItem(beta);
+  // A mark of the test's own, which an entry built again would not carry.
+  constexpr int kMark = Qt::UserRole + 100;
+  beta->setData(0, kMark, true);
+  folder_.addFile("new.txt", 3);
+  folder_.addFile("file.txt", 5);  // written again
+  folder_.remove("new.txt");
+  // The box reads the folder again once the changes have settled.
+  QTest::qWait(500);
+  ASSERT_NE(subfolderEntry(QStringLiteral("Beta")), nullptr);
+  EXPECT_TRUE(subfolderEntry(QStringLiteral("Beta"))->data(0, kMark).toBool());
+  EXPECT_EQ(box_.currentItem(), subfolderEntry(QStringLiteral("Beta")));
+  EXPECT_EQ(subfolders(), "alpha|Beta|link-to-alpha|\\xFFbytes");
+
+  // A folder made there is still shown, in its place.
+  folder_.addFolder("beta2");
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return subfolderEntry(QStringLiteral("beta2")) != nullptr; }, 2000));
+  EXPECT_EQ(subfolders(), "alpha|Beta|beta2|link-to-alpha|\\xFFbytes");
+  EXPECT_EQ(box_.currentItem()->text(0), QStringLiteral("Beta"));
+}
+
 TEST_F(DirectoryListBoxTest, WhenTheShownFolderGoesTheBoxGoesUpToTheNearestFolderLeft) {
   box_.setPath(decodeFileName(folder_.pathOf("alpha/inner")));
   QSignalSpy changes(&box_, &DirectoryListBox::Change);

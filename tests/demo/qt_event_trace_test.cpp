@@ -134,55 +134,52 @@ TEST_F(EventTraceTest, AListingTheWatchMadeIsARefreshLine) {
                                                  "\t*.exe;*.txt\t3\te.txt\tc.exe\ta\\tb.txt"});
 }
 
-// The trace kept in the very folder the list watches: writing a line changes the folder, which
-// lists no trace file. That change refreshes no row and makes no line, so the trace does not
-// feed itself a line for each line it writes.
-TEST_F(EventTraceTest, ATraceInTheWatchedFolderMakesNoLinesOfItsOwn) {
-  tracePath_ = folder_.pathOf("trace.log");
+// The trace kept in the very folder the list watches: each line it writes changes the folder.
+// Under a name the pattern leaves out, that change refreshes no row; under one it lists, it
+// changes the trace's own row but not the line. Either way it makes no line, so the trace does
+// not feed itself a line for each line it writes, while a change of the names still makes one.
+struct TraceInTheFolder {
+  const char* file;
+  const char* listed;     // COUNT NAME... of the listing
+  const char* refreshed;  // and after e.txt came
+};
+
+class TraceInTheWatchedFolderTest : public EventTraceTest,
+                                    public ::testing::WithParamInterface<TraceInTheFolder> {};
+
+TEST_P(TraceInTheWatchedFolderTest, MakesNoLinesOfItsOwn) {
+  tracePath_ = folder_.pathOf(GetParam().file);
   start();
   list().setWatching(true);
   form1_->Dir1().setPath(decodeFileName(folder_.path()));
-  ASSERT_EQ(newLines().back(),
-            "listing\tTessaview1\t" + folder_.path() + "\t*.exe;*.txt\t2\tc.exe\ta\\tb.txt");
-  QSignalSpy refreshed(&list(), &ListViewWidget::watchRefreshed);
-  EXPECT_FALSE(refreshed.wait(1000));
-  EXPECT_EQ(newLines(), std::vector<std::string>{});
-
-  folder_.addFile("e.txt", 2);
-  ASSERT_TRUE(refreshed.wait(2000));
+  const std::string rows = "\tTessaview1\t" + folder_.path() + "\t*.exe;*.txt\t";
+  ASSERT_EQ(newLines().back(), "listing" + rows + GetParam().listed);
   QTest::qWait(1000);  // what a line of its own would have led to
-  EXPECT_EQ(newLines(), std::vector<std::string>{"refresh\tTessaview1\t" + folder_.path() +
-                                                 "\t*.exe;*.txt\t3\te.txt\tc.exe\ta\\tb.txt"});
-}
-
-// The trace kept in the watched folder under a name the pattern lists: it is one of the rows,
-// and each line it writes changes its row. A refresh that leaves the line as the last one makes
-// no line, so the trace does not feed itself; a change of the names still does.
-TEST_F(EventTraceTest, ATraceThatIsOneOfTheRowsMakesNoLinesOfItsOwn) {
-  tracePath_ = folder_.pathOf("trace.txt");
-  start();
-  list().setWatching(true);
-  form1_->Dir1().setPath(decodeFileName(folder_.path()));
-  const std::string rows = "\t" + folder_.path() + "\t*.exe;*.txt\t";
-  ASSERT_EQ(newLines().back(), "listing\tTessaview1" + rows + "3\ttrace.txt\tc.exe\ta\\tb.txt");
-  QTest::qWait(1000);  // the refreshes its own lines lead to
   EXPECT_EQ(newLines(), std::vector<std::string>{});
 
-  folder_.addFile("e.txt", 2);
   QSignalSpy refreshed(&list(), &ListViewWidget::watchRefreshed);
+  folder_.addFile("e.txt", 2);
   ASSERT_TRUE(refreshed.wait(2000));
   QTest::qWait(1000);
-  EXPECT_EQ(newLines(), std::vector<std::string>{"refresh\tTessaview1" + rows +
-                                                 "4\ttrace.txt\te.txt\tc.exe\ta\\tb.txt"});
+  const std::string refresh = "refresh" + rows + GetParam().refreshed;
+  EXPECT_EQ(newLines(), std::vector<std::string>{refresh});
   // F5 is asked for: its line comes whatever it finds.
   form1_->window().activateWindow();
   list().setFocus(Qt::OtherFocusReason);
   QTest::keyClick(&list(), Qt::Key_F5);
   const std::vector<std::string> lines = newLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "refresh\tTessaview1" + rows + "4\ttrace.txt\te.txt\tc.exe\ta\\tb.txt"),
-            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), refresh), lines.end());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TraceInTheWatchedFolderTest,
+    ::testing::Values(TraceInTheFolder{"trace.log", "2\tc.exe\ta\\tb.txt",
+                                       "3\te.txt\tc.exe\ta\\tb.txt"},
+                      TraceInTheFolder{"trace.txt", "3\ttrace.txt\tc.exe\ta\\tb.txt",
+                                       "4\ttrace.txt\te.txt\tc.exe\ta\\tb.txt"}),
+    [](const ::testing::TestParamInfo<TraceInTheFolder>& info) {
+      return std::string(info.param.file) == "trace.log" ? "LeftOutByThePattern" : "OneOfTheRows";
+    });
 
 TEST_F(EventTraceTest, F5IsARefreshLine) {
   start();

@@ -98,11 +98,16 @@ QString screenshotPath(const Options& options, const char* fallbackName) {
 }
 
 // Run starts this program again on the saved file, in run mode, beside the designer.
+// A program that cannot be started (moved or deleted since it started) is run-time error 75,
+// which the designer reports.
 void runForm(const QString& formFile) {
-  if (!QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                               {QStringLiteral("--form"), formFile})) {
-    std::fprintf(stderr, "tessaview-demo: cannot start %s\n",
-                 QFile::encodeName(QCoreApplication::applicationFilePath()).constData());
+  QProcess program;
+  program.setProgram(QCoreApplication::applicationFilePath());
+  program.setArguments({QStringLiteral("--form"), formFile});
+  if (!program.startDetached()) {
+    throw tessaview::RuntimeError(tessaview::error::PathFileAccessError,
+                                  QFile::encodeName(program.program()).toStdString() + ": " +
+                                      program.errorString().toStdString());
   }
 }
 

@@ -851,6 +851,23 @@ TEST_F(DesignerTest, RunSavesAndStartsTheFormFromItsFile) {
             Variant(u"*.exe"));
 }
 
+// A run that cannot start its program is a run-time error of the designer, told by number; the
+// form stays saved.
+TEST_F(DesignerTest, ARunThatCannotStartItsProgramIsARunTimeError) {
+  opened();
+  type(QStringLiteral("Pattern"), QStringLiteral("*.exe"));
+  designer_.setRunner([](const QString& file) {
+    throw RuntimeError(error::PathFileAccessError, "/gone/tessaview-demo: " + file.toStdString());
+  });
+  QSignalSpy reported(&errors_, &RunTimeErrorReport::reported);
+  designer_.runAction().trigger();
+  ASSERT_EQ(reported.count(), 1);
+  EXPECT_EQ(reported[0][0].toInt(), error::PathFileAccessError);
+  if (QMessageBox* box = errors_.openMessageBox()) box->close();
+  EXPECT_FALSE(designer_.isModified());
+  EXPECT_TRUE(designer_.isVisible());
+}
+
 TEST_F(DesignerTest, TheProgramWritesAScreenshotOfTheDesigner) {
   const QString shot = QString::fromStdString(folder_.pathOf("designer.png"));
   QProcess program;

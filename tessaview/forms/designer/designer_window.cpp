@@ -291,7 +291,8 @@ void DesignerWindow::revert() {
 
 void DesignerWindow::run() {
   if ((isModified() || fileName_.isEmpty()) && !save()) return;
-  if (runner_) runner_(fileName_);
+  // A program that cannot be started is a run-time error of the user's action, told as others.
+  if (runner_) errors_.guard([&] { runner_(fileName_); });
 }
 
 std::optional<std::string> DesignerWindow::documentToSave() const {

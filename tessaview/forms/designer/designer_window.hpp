@@ -41,7 +41,8 @@ class TESSAVIEW_FORMS_EXPORT DesignerWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Starts the form of a file in run mode (the designer's program given --form FILE).
+  // Starts the form of a file in run mode (the designer's program given --form FILE). A
+  // RuntimeError it raises is reported as the designer's other run-time errors are.
   using Runner = std::function<void(const QString& formFile)>;
 
   explicit DesignerWindow(RunTimeErrorReport& errors, QWidget* parent = nullptr);

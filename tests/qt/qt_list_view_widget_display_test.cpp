@@ -296,9 +296,10 @@ TEST_F(ListViewWidgetDisplayTest, ControlCharactersAndBytesThatAreNotUtf8AreDraw
   EXPECT_EQ(toolTipAt(byteRow, 0), QStringLiteral(u"\\xFF.txt"));
 }
 
-// Characters that take no room and would turn the name around or hide part of it (the
-// bidirectional overrides, embeddings and isolates, the C1 controls) are drawn as "\uHHHH":
-// "evil<U+202E>txt.exe" is not drawn as "evilexe.txt". Each escape is drawn in the escape face.
+// Characters drawn as nothing that would turn the name around, cut it or run its parts together
+// (the bidirectional overrides, embeddings and isolates, the C1 controls, the line and paragraph
+// separators, the spaces and hyphens of no width) are drawn as "\uHHHH", as escapes:
+// "evil<U+202E>txt.exe" is not drawn as "evilexe.txt".
 TEST_F(ListViewWidgetDisplayTest, CharactersThatReorderOrHideANameAreDrawnAsEscapes) {
   struct Case {
     std::u16string name;
@@ -311,6 +312,15 @@ TEST_F(ListViewWidgetDisplayTest, CharactersThatReorderOrHideANameAreDrawnAsEsca
       {u"\u2066iso\u2067late\u2068d\u2069.txt",
        QStringLiteral(u"\\u2066iso\\u2067late\\u2068d\\u2069.txt")},
       {u"next\u0085line\u009b.txt", QStringLiteral(u"next\\u0085line\\u009B.txt")},
+      // The separators would break the cell's line and cut the name; the spaces and hyphens of
+      // no width would run its parts together.
+      {u"line\u2028sep\u2029.txt", QStringLiteral(u"line\\u2028sep\\u2029.txt")},
+      {u"zero\u200Bwidth\u00ADsoft\u2060joined\uFEFF.txt",
+       QStringLiteral(u"zero\\u200Bwidth\\u00ADsoft\\u2060joined\\uFEFF.txt")},
+      // What emoji are made with is kept: a family joined by U+200D, a heart with its
+      // variation selector.
+      {u"\U0001F468\u200D\U0001F469\u2764\uFE0F.txt",
+       QStringLiteral(u"\U0001F468\u200D\U0001F469\u2764\uFE0F.txt")},
       // Right-to-left letters and the marks are the name's own: kept.
       {u"\u05E9\u05DC\u05D5\u05DD\u200F.txt",
        QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD\u200F.txt")},

@@ -11,12 +11,25 @@ constexpr char16_t kDeletePicture = 0x2421;
 
 bool isEscapedByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-// C1 controls, and the bidirectional embeddings, overrides and isolates: they take no room, and
-// the last reorder what follows them, so that "evil<U+202E>txt.exe" would be drawn as
-// "evilexe.txt", a name the file does not have.
+// Characters drawn as nothing that would make a name read as another: the C1 controls; the
+// bidirectional embeddings, overrides and isolates, which reorder what follows them
+// ("evil<U+202E>txt.exe" would be drawn as "evilexe.txt"); the line and paragraph separators,
+// at which the cell's text would break and the name be cut; and the spaces and hyphens of no
+// width (U+00AD, U+200B, U+2060, U+FEFF), which would run the name's parts together. The joiners
+// and variation selectors that emoji and scripts are made with are kept.
 bool isInvisibleFormatting(char16_t unit) {
-  return (unit >= 0x80 && unit <= 0x9F) || (unit >= 0x202A && unit <= 0x202E) ||
-         (unit >= 0x2066 && unit <= 0x2069);
+  switch (unit) {
+    case 0x00AD:
+    case 0x200B:
+    case 0x2028:
+    case 0x2029:
+    case 0x2060:
+    case 0xFEFF:
+      return true;
+    default:
+      return (unit >= 0x80 && unit <= 0x9F) || (unit >= 0x202A && unit <= 0x202E) ||
+             (unit >= 0x2066 && unit <= 0x2069);
+  }
 }
 
 bool needsChange(std::u16string_view text) {

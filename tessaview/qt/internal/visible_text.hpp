@@ -12,10 +12,12 @@ namespace tessaview {
 
 // A text as it is drawn in a list: every character visible, so that a name is never cut at, or
 // run together by, a character that takes no room. C0 control characters are shown as their
-// control pictures (U+2400 + code: a newline as U+240A), DEL as U+2421, C1 controls and the
-// bidirectional embeddings, overrides and isolates (U+202A..U+202E, U+2066..U+2069) as
-// "\uHHHH", and the bytes of a file name that are not UTF-8 (the lone surrogates
-// U+DC80..U+DCFF) as "\xHH". Everything else, surrogate pairs included, is kept.
+// control pictures (U+2400 + code: a newline as U+240A), DEL as U+2421; C1 controls, the
+// bidirectional embeddings, overrides and isolates (U+202A..U+202E, U+2066..U+2069), the line and
+// paragraph separators and the spaces and hyphens of no width (U+00AD, U+200B, U+2060, U+FEFF)
+// as "\uHHHH"; and the bytes of a file name that are not UTF-8 (the lone surrogates
+// U+DC80..U+DCFF) as "\xHH". Everything else, surrogate pairs, joiners and variation selectors
+// included, is kept.
 QString visibleText(std::u16string_view text);
 
 // Where visibleText put a control picture or a "\xHH" or "\uHHHH" escape: from `start`,

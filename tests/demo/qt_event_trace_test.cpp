@@ -171,15 +171,17 @@ TEST_P(TraceInTheWatchedFolderTest, MakesNoLinesOfItsOwn) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), refresh), lines.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, TraceInTheWatchedFolderTest,
-    ::testing::Values(TraceInTheFolder{"trace.log", "2\tc.exe\ta\\tb.txt",
-                                       "3\te.txt\tc.exe\ta\\tb.txt"},
-                      TraceInTheFolder{"trace.txt", "3\ttrace.txt\tc.exe\ta\\tb.txt",
-                                       "4\ttrace.txt\te.txt\tc.exe\ta\\tb.txt"}),
-    [](const ::testing::TestParamInfo<TraceInTheFolder>& info) {
-      return std::string(info.param.file) == "trace.log" ? "LeftOutByThePattern" : "OneOfTheRows";
-    });
+INSTANTIATE_TEST_SUITE_P(Names, TraceInTheWatchedFolderTest,
+                         ::testing::Values(TraceInTheFolder{"trace.log", "2\tc.exe\ta\\tb.txt",
+                                                            "3\te.txt\tc.exe\ta\\tb.txt"},
+                                           TraceInTheFolder{
+                                               "trace.txt", "3\ttrace.txt\tc.exe\ta\\tb.txt",
+                                               "4\ttrace.txt\te.txt\tc.exe\ta\\tb.txt"}),
+                         [](const ::testing::TestParamInfo<TraceInTheFolder>& testCase) {
+                           return std::string(testCase.param.file) == "trace.log"
+                                      ? "LeftOutByThePattern"
+                                      : "OneOfTheRows";
+                         });
 
 TEST_F(EventTraceTest, F5IsARefreshLine) {
   start();

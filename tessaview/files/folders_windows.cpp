@@ -6,6 +6,7 @@
 
 #include "tessaview/base/internal/windows_path.hpp"
 #include "tessaview/files/folders.hpp"
+#include "tessaview/files/internal/windows_find_data.hpp"
 
 namespace tessaview::folders {
 
@@ -51,7 +52,7 @@ std::vector<std::string> subfolderNames(const std::string& folderBytes) {
     return names;
   }
   while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-  WIN32_FIND_DATAW data{};
+  FindData data{};
   HANDLE find = ::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data,
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) return names;

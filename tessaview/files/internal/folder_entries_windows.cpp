@@ -29,7 +29,7 @@ struct FolderEntries::State {
   HANDLE find = INVALID_HANDLE_VALUE;
   bool started = false;
   bool ended = false;
-  WIN32_FIND_DATAW data{};
+  FindData data{};
   std::string name;  // the entry's bytes, NUL-terminated
   FolderReader::EntryLookUp found;
   bool foundGiven = false;

@@ -22,7 +22,7 @@ std::string displayName(const std::string& bytes) { return toDisplayUtf8(decodeF
 // The details of the file at a full system path, following a link: 0, or the Windows error.
 DWORD detailsAt(const std::wstring& path, FileDetails& details) {
   if (isDevicePath(path)) return ERROR_FILE_NOT_FOUND;
-  WIN32_FILE_ATTRIBUTE_DATA data{};
+  AttributeData data{};
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return ::GetLastError();
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     details = detailsOfWindows(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,

@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <type_traits>
 
 #include "tessaview/files/file_info.hpp"
 
@@ -14,6 +16,33 @@
 // handle's information).
 
 namespace tessaview {
+
+template <typename Function>
+struct SecondParameter;
+template <typename Result, typename First, typename Second>
+struct SecondParameter<Result (*)(First, Second)> {
+  using Type = Second;
+};
+
+// The record of a found file that FindFirstFileExW and FindNextFileW fill in, named by the
+// parameter of FindNextFileW that takes it.
+using FindData = std::remove_pointer_t<SecondParameter<decltype(&::FindNextFileW)>::Type>;
+
+// What GetFileAttributesExW writes for GetFileExInfoStandard: the attributes, the three times
+// and the size, laid out as the first fields of FindData.
+struct AttributeData {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+};
+static_assert(offsetof(AttributeData, dwFileAttributes) == offsetof(FindData, dwFileAttributes));
+static_assert(offsetof(AttributeData, ftLastWriteTime) == offsetof(FindData, ftLastWriteTime));
+static_assert(offsetof(AttributeData, nFileSizeHigh) == offsetof(FindData, nFileSizeHigh));
+static_assert(offsetof(AttributeData, nFileSizeLow) == offsetof(FindData, nFileSizeLow));
+static_assert(sizeof(AttributeData) == offsetof(FindData, dwReserved0));
 
 // FILETIME counts 100 ns from 1601/01/01 (UTC).
 inline std::timespec timespecOfFileTime(const FILETIME& time) {

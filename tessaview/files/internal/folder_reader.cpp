@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <utility>
 
 #include "tessaview/base/runtime_error.hpp"
 #include "tessaview/base/text.hpp"
@@ -62,19 +61,6 @@ class OpenedName {
 };
 
 }  // namespace
-
-std::string FolderReader::pathBytesOf(std::u16string_view text) {
-  std::string bytes = encodeFileName(text);
-  if (bytes.find('\0') != std::string::npos)
-    throw RuntimeError(error::BadFileNameOrNumber, "NUL in a path");
-  return bytes;
-}
-
-FolderReader::FolderReader(std::string folderBytes)
-    : folderBytes_(std::move(folderBytes)), folder_(folderBytes_) {}
-
-FolderReader::FolderReader(const std::u16string& folderPrefix)
-    : FolderReader(pathBytesOf(folderPrefix)) {}
 
 const DosAttributes& FolderReader::stored() const {
   if (!stored_) {

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 
 #include "tessaview/base/internal/windows_error.hpp"
 #include "tessaview/base/internal/windows_path.hpp"
@@ -52,19 +51,6 @@ DWORD detailsAt(const std::wstring& path, FileDetails& details) {
 }
 
 }  // namespace
-
-std::string FolderReader::pathBytesOf(std::u16string_view text) {
-  std::string bytes = encodeFileName(text);
-  if (bytes.find('\0') != std::string::npos)
-    throw RuntimeError(error::BadFileNameOrNumber, "NUL in a path");
-  return bytes;
-}
-
-FolderReader::FolderReader(std::string folderBytes)
-    : folderBytes_(std::move(folderBytes)), folder_(folderBytes_) {}
-
-FolderReader::FolderReader(const std::u16string& folderPrefix)
-    : FolderReader(pathBytesOf(folderPrefix)) {}
 
 const DosAttributes& FolderReader::stored() const {
   if (!stored_) stored_.emplace(DosAttributes::storeOfFolder(-1));

@@ -12,7 +12,6 @@
 #include <map>
 #include <string>
 
-#include "bench/benchmark_runner.hpp"
 #include "bench/generated_folder.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/base/text.hpp"
@@ -89,10 +88,3 @@ BENCHMARK(BM_FirstPaint)
 
 }  // namespace
 }  // namespace tessaview
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  tessaview::registerFontSubstitutions();
-  return tessaview::bench::runBenchmarks(argc, argv);
-}

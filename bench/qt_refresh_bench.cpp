@@ -7,11 +7,9 @@
 // The aim is a widget refresh within 1.2x of the headless one (see the ratio counters).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <chrono>
 #include <string>
 
-#include "bench/benchmark_runner.hpp"
 #include "bench/generated_folder.hpp"
 #include "tessaview/automation/headless_container.hpp"
 #include "tessaview/base/text.hpp"
@@ -102,10 +100,3 @@ BENCHMARK(BM_WidgetRefreshKeepingPlace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessaview
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  tessaview::registerFontSubstitutions();
-  return tessaview::bench::runBenchmarks(argc, argv);
-}

@@ -31,7 +31,6 @@
 #include <string>
 #include <thread>
 
-#include "bench/benchmark_runner.hpp"
 #include "bench/generated_folder.hpp"
 #include "tessaview/base/text.hpp"
 #include "tessaview/control/tessaview.hpp"
@@ -264,10 +263,3 @@ BENCHMARK(BM_BurstInPlace)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterati
 
 }  // namespace
 }  // namespace tessaview
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  tessaview::registerFontSubstitutions();
-  return tessaview::bench::runBenchmarks(argc, argv);
-}

@@ -38,46 +38,27 @@
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
 #include "tessaview/qt/tessaview_widget.hpp"
-#include "tests/support/temp_folder.hpp"
+#include "tests/qt/widget_window_test.hpp"
 
 namespace tessaview {
 namespace {
 
 const QByteArray kLatin1Name("caf\xE9.txt");
 
-class QtFaceTest : public ::testing::Test {
+class QtFaceTest : public test::WidgetWindowTest {
  protected:
   void SetUp() override {
     folder_.addFile("apple.txt", 100);
     folder_.addFile("banana.txt", 9);
     folder_.addFile("cherry.txt", 10);
     folder_.addFile(kLatin1Name.toStdString(), 1);
-    window_ = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window_.get());
-    files_ = new TessaviewWidget(window_.get());
-    layout->addWidget(files_);
-    tester_ = std::make_unique<QAbstractItemModelTester>(
-        files_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    window_->resize(480, 320);
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    showWidget();
+    if (HasFatalFailure()) return;
     files_->setPath(folder());
     ASSERT_EQ(files_->rowCount(), 4);
   }
 
-  void TearDown() override {
-    tester_.reset();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (qobject_cast<QMessageBox*>(widget) != nullptr) delete widget;
-    }
-  }
-
-  QString folder() const { return QString::fromStdString(folder_.path()); }
-  QString pathOf(const char* name) const { return folder() + "/" + name; }
   QTreeView& tree() const { return *qobject_cast<QTreeView*>(files_->view()); }
-  QPoint centreOfRow(int row) const {
-    return files_->view()->visualRect(files_->model()->index(row, 0)).center();
-  }
   QStringList names() const {
     QStringList shown;
     for (int row = 0; row < files_->rowCount(); ++row)
@@ -105,11 +86,6 @@ class QtFaceTest : public ::testing::Test {
       });
     }
   }
-
-  test::TempFolder folder_;
-  std::unique_ptr<QWidget> window_;
-  TessaviewWidget* files_ = nullptr;
-  std::unique_ptr<QAbstractItemModelTester> tester_;
 };
 
 TEST_F(QtFaceTest, SortThroughTheModelIsTheHeaderClickAndTheListViewSaysSo) {

@@ -31,41 +31,18 @@
 #include "tessaview/control/tessaview.hpp"
 #include "tessaview/qt/control_site.hpp"
 #include "tessaview/qt/list_view_item_model.hpp"
-#include "tests/support/temp_folder.hpp"
+#include "tests/qt/widget_window_test.hpp"
 
 namespace tessaview {
 namespace {
 
-class TessaviewWidgetTest : public ::testing::Test {
+class TessaviewWidgetTest : public test::WidgetWindowTest {
  protected:
   void SetUp() override {
     folder_.addFile("apple.txt", 100);
     folder_.addFile("banana.txt", 9);
     folder_.addFile("cherry.txt", 10);
-    window_ = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window_.get());
-    files_ = new TessaviewWidget(window_.get());
-    layout->addWidget(files_);
-    tester_ = std::make_unique<QAbstractItemModelTester>(
-        files_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    window_->resize(480, 320);
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  }
-
-  void TearDown() override {
-    tester_.reset();
-    // Message boxes the run time opened belong to no test.
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (qobject_cast<QMessageBox*>(widget) != nullptr) delete widget;
-    }
-  }
-
-  QString folder() const { return QString::fromStdString(folder_.path()); }
-  QString pathOf(const char* name) const { return folder() + "/" + name; }
-
-  QPoint centreOfRow(int row) const {
-    return files_->view()->visualRect(files_->model()->index(row, 0)).center();
+    showWidget();
   }
 
   static int openMessageBoxes() {
@@ -75,11 +52,6 @@ class TessaviewWidgetTest : public ::testing::Test {
     }
     return boxes;
   }
-
-  test::TempFolder folder_;
-  std::unique_ptr<QWidget> window_;
-  TessaviewWidget* files_ = nullptr;
-  std::unique_ptr<QAbstractItemModelTester> tester_;
 };
 
 TEST_F(TessaviewWidgetTest, PropertiesGoThroughTheControlAndNotifyWhenTheyChange) {

@@ -36,7 +36,17 @@ class TempFolder {
 };
 
 // Seconds since 1970 of a local date and time under the current TZ.
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second);
+inline std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  parts.tm_isdst = -1;
+  return std::mktime(&parts);
+}
 
 // Sets TZ for the life of the object and restores the previous value afterwards.
 class ScopedTimeZone {

@@ -127,18 +127,6 @@ void TempFolder::remove(const std::string& name) const {
   std::filesystem::remove_all(std::filesystem::path(wide(pathOf(name))), ignored);
 }
 
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second;
-  parts.tm_isdst = -1;
-  return std::mktime(&parts);
-}
-
 ScopedTimeZone::ScopedTimeZone(const char* zone) {
   const char* current = std::getenv("TZ");
   hadPrevious_ = current != nullptr;
